@@ -12,7 +12,7 @@ packages=(
   fonts-wqy-microhei
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils xauth imagemagick
-  pulseaudio pulseaudio-utils sox lame
+  pulseaudio pulseaudio-utils sox lame mpg123
   libclang-rt-14-dev clang-14
 )
 

@@ -15,6 +15,23 @@ namespace mci {
 using ErrorCode = uint32_t;
 inline constexpr ErrorCode kSuccess = 0;
 
+// Error codes. Numbers are stable; ErrorText words them.
+inline constexpr ErrorCode kErrUnknownCommand = 1;      // not a command this interface knows
+inline constexpr ErrorCode kErrNoSuchDevice = 2;        // the alias names no open device
+inline constexpr ErrorCode kErrMissingParameter = 3;    // a command lacks a word it needs
+inline constexpr ErrorCode kErrBadParameter = 4;        // a word or number is not understood
+inline constexpr ErrorCode kErrOutOfRange = 5;          // a position beyond the length
+inline constexpr ErrorCode kErrBadDeviceType = 6;       // unknown device type
+inline constexpr ErrorCode kErrAliasInUse = 7;          // another device is open under the alias
+inline constexpr ErrorCode kErrBadAlias = 8;            // empty alias, or "all"
+inline constexpr ErrorCode kErrFileNotFound = 9;        // no such file (or a name too long)
+inline constexpr ErrorCode kErrNotAFile = 10;           // a folder, pipe, device or socket
+inline constexpr ErrorCode kErrCannotPlay = 11;         // empty, garbage, truncated, no audio
+inline constexpr ErrorCode kErrTimeout = 12;            // the engine did not answer in time
+inline constexpr ErrorCode kErrDeviceFailed = 13;       // an error during playback; close and reopen
+inline constexpr ErrorCode kErrBadTimeFormat = 14;      // only milliseconds are supported
+inline constexpr ErrorCode kErrEngine = 15;             // the audio engine could not be set up
+
 // Opens `file_path` (a local path in the file system's encoding, never a URI)
 // on a device of `device_type` ("MPEGvideo", "waveaudio", "avivideo") under
 // `alias`. The device stands stopped at position 0. Returns within a bounded

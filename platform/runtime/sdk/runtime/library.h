@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/runtime.h"
 
 class QWidget;
 
 namespace rt {
+
+struct RuntimeServices;
 
 // State flags of a component type.
 inline constexpr uint32_t kTypeNoFace = 0x8000;   // created hidden, never focused
@@ -27,6 +30,7 @@ struct CreateArgs {
   bool visible = false;       // after the hidden rule
   bool disabled = false;
   bool tab_stop = false;
+  const RuntimeServices* services = nullptr;  // the same table the library was started with
 };
 
 // A live unit. Own property numbers count from 0 (PropertyIndex - 8); the
@@ -66,6 +70,21 @@ struct RuntimeServices {
   // The live unit of a UnitRef's value, or null.
   Unit* (*find_unit)(uint64_t unit_ref) = nullptr;
   uint32_t (*program_kind)() = nullptr;
+  // A window's own unit reports that its window has closed; the runtime then
+  // destroys the window with its units (later, from the message loop).
+  void (*window_closed)(FormId form) = nullptr;
+  // The runtime's hidden owner window, for windows kept out of the task bar.
+  QWidget* (*owner_window)() = nullptr;
+};
+
+// A window's own unit, beyond the properties of every unit.
+class WindowFace : public Unit {
+ public:
+  // Every control is in place; show the window by its start state.
+  virtual void ShowByStartState() = 0;
+  // Tab-stop units without the no-face flag, in keyboard order; the window
+  // skips those hidden or disabled when a key is pressed.
+  virtual void SetTabOrder(std::vector<QWidget*> order) = 0;
 };
 
 inline constexpr int32_t kLibraryStart = 1;

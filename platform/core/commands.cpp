@@ -1,0 +1,23 @@
+// Core commands: ToText and OpenCommonDialog.
+#include "commands.h"
+
+#include "file_dialog.h"
+#include "services.h"
+
+namespace core {
+
+void ToTextCommand(rt::ValueRecord& result, int32_t argc, const rt::ValueRecord* args) {
+  result.type = rt::kValueText;
+  if (argc < 1 || !args || args[0].type != rt::kValueText) return;
+  result.value = HeapCopy(TextOf(args[0].value));
+}
+
+void OpenCommonDialogCommand(rt::ValueRecord& result, int32_t argc, const rt::ValueRecord* args) {
+  result.type = rt::kValueInt;
+  const rt::RuntimeServices* services = Services();
+  if (argc < 1 || !args || !services || !services->find_unit) return;
+  auto* dialog = dynamic_cast<FileDialogUnit*>(services->find_unit(args[0].value));
+  if (dialog && OpenCommonDialog(*dialog)) result.value = rt::IntValue(1);
+}
+
+}  // namespace core

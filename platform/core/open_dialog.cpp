@@ -1,0 +1,121 @@
+// Showing the file dialog: the settings as they stand become a modal toolkit file dialog.
+#include <QDir>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <vector>
+
+#include "core/dialog_hook.h"
+#include "file_dialog.h"
+#include "services.h"
+
+namespace core {
+namespace {
+
+// The initial file name keeps to what the dialog's name buffer held, its zero excluded.
+constexpr size_t kInitialNameLimit = 259;
+
+DialogShownHook& Hook() {
+  static DialogShownHook hook;
+  return hook;
+}
+
+bool IsLeadByte(uint8_t b) { return b >= 0x81 && b <= 0xFE; }
+
+// The longest prefix of at most `limit` bytes that ends on a character boundary.
+std::string CutGbk(const std::string& gbk, size_t limit) {
+  size_t end = 0;
+  while (end < gbk.size()) {
+    const size_t width = IsLeadByte(static_cast<uint8_t>(gbk[end])) && end + 1 < gbk.size() ? 2 : 1;
+    if (end + width > limit) break;
+    end += width;
+  }
+  return gbk.substr(0, end);
+}
+
+// Bars separate descriptions and patterns; a bar inside a double-byte character is not one.
+std::vector<std::string> SplitAtBars(const std::string& gbk) {
+  std::vector<std::string> parts(1);
+  for (size_t i = 0; i < gbk.size(); ++i) {
+    const char c = gbk[i];
+    if (c == '|') {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+      if (IsLeadByte(static_cast<uint8_t>(c)) && i + 1 < gbk.size()) parts.back() += gbk[++i];
+    }
+  }
+  return parts;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+void SetDialogShownHook(DialogShownHook hook) { Hook() = std::move(hook); }
+
+// The list of file types as toolkit name filters, "description (patterns)". The
+// working copy loses trailing white space and ends in "||"; the list ends at
+// the first empty description or pattern. The stored filter is not changed.
+QStringList NameFilters(const std::string& filter) {
+  std::string work = filter;
+  while (!work.empty() && IsBlank(work.back())) work.pop_back();
+  if (work.size() < 2 || work.compare(work.size() - 2, 2, "||") != 0) work += "||";
+  const std::vector<std::string> parts = SplitAtBars(work);
+  QStringList filters;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].empty() || parts[i + 1].empty()) break;
+    QString patterns = ToQt(parts[i + 1]);
+    patterns.replace(';', ' ');
+    filters << ToQt(parts[i]) + " (" + patterns.simplified() + ")";
+  }
+  return filters;
+}
+
+bool OpenCommonDialog(FileDialogUnit& unit) {
+  const FileDialogSettings& s = unit.settings();
+  const int32_t kind = s.words[kKind];
+  if (kind != 0 && kind != 1) return false;  // the font and help kinds show no file dialog
+
+  QFileDialog dialog(unit.window());
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  // The type box shows the description alone, as the filter text gives it.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  // Patterns match without regard to letter case: "*.mp3" lists "SONG.MP3".
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  if (kind == 0) {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // One existing file in an existing folder; the toolkit's dialog has no read-only box.
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !s.Switch(kOverwritePrompt));
+  }
+
+  const QStringList filters = NameFilters(s.texts[kFilter]);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    const auto start = static_cast<qsizetype>(std::max(s.words[kFilterIndex], 0));
+    dialog.selectNameFilter(filters.value(start, filters.front()));
+  }
+  if (!s.texts[kTitle].empty()) dialog.setWindowTitle(ToQt(s.texts[kTitle]));
+  if (!s.texts[kFolder].empty()) dialog.setDirectory(ToQt(s.texts[kFolder]));
+  if (!s.texts[kDefaultExtension].empty()) dialog.setDefaultSuffix(ToQt(s.texts[kDefaultExtension]));
+  if (!s.texts[kFileName].empty())
+    dialog.selectFile(ToQt(CutGbk(s.texts[kFileName], kInitialNameLimit)));
+
+  if (Hook()) {
+    // Fires inside the dialog's own loop, once it is shown.
+    DialogShownHook hook = Hook();
+    QTimer::singleShot(0, &dialog, [&dialog, hook] { hook(dialog); });
+  }
+  // A path of any length is taken: refusing a chosen file for its length would lose the user's choice.
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty() || chosen.front().isEmpty()) return false;
+  unit.settings().texts[kFileName] = FromQt(QDir::toNativeSeparators(chosen.front()));
+  return true;
+}
+
+}  // namespace core

@@ -1,0 +1,382 @@
+// A device on a lean GStreamer pipeline: filesrc ! decodebin ! audioconvert !
+// audioresample ! sink. Bus messages are read only when the caller asks
+// something, so no engine thread ever calls back into the caller.
+//
+// The sink is autoaudiosink unless the environment variable
+// ZORVAK_AUDIO_SINK holds another sink description, e.g.
+// "pulsesink server=unix:/tmp/x/native device=null" or "fakesink sync=true",
+// for headless machines and tests.
+#include <gst/audio/gstaudiobasesink.h>
+#include <gst/gst.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "device.h"
+#include "mp3_length.h"
+
+namespace mci {
+namespace {
+
+// Bounds on every wait for the engine, so that no command can hang.
+constexpr GstClockTime kOpenTimeout = 3 * GST_SECOND;
+constexpr GstClockTime kStateTimeout = 3 * GST_SECOND;
+// The sink wakes every kLatencyTime to refill a buffer of kBufferTime: a few
+// wake-ups a second instead of the default hundred. Pause, stop and position
+// stay exact because the sound server corks or flushes what it holds.
+constexpr gint64 kBufferTimeUs = 400 * 1000;
+constexpr gint64 kLatencyTimeUs = 100 * 1000;
+constexpr const char* kSinkVariable = "ZORVAK_AUDIO_SINK";
+constexpr const char* kNoAudio = "zorvak-no-audio";
+
+bool EnsureEngine() {
+  static const bool ok = gst_init_check(nullptr, nullptr, nullptr) == TRUE;
+  return ok;
+}
+
+int64_t NsToMs(gint64 ns) { return ns / static_cast<gint64>(GST_MSECOND); }
+gint64 MsToNs(int64_t ms) { return ms * static_cast<gint64>(GST_MSECOND); }
+
+void TuneSink(GstElement* element) {
+  if (GST_IS_AUDIO_BASE_SINK(element)) {
+    g_object_set(element, "buffer-time", kBufferTimeUs, "latency-time", kLatencyTimeUs, nullptr);
+  }
+}
+
+void OnDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) { TuneSink(element); }
+
+// Runs on a streaming thread: links the first audio stream, leaves others (video) unlinked.
+void OnPadAdded(GstElement*, GstPad* pad, gpointer convert) {
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  if (caps == nullptr) caps = gst_pad_query_caps(pad, nullptr);
+  const GstStructure* s = caps != nullptr ? gst_caps_get_structure(caps, 0) : nullptr;
+  const bool audio = s != nullptr && g_str_has_prefix(gst_structure_get_name(s), "audio/");
+  if (caps != nullptr) gst_caps_unref(caps);
+  if (!audio) return;
+  GstPad* sink_pad = gst_element_get_static_pad(static_cast<GstElement*>(convert), "sink");
+  if (!gst_pad_is_linked(sink_pad)) gst_pad_link(pad, sink_pad);
+  gst_object_unref(sink_pad);
+}
+
+// Runs on a streaming thread: a file with no audio stream would never pre-roll.
+void OnNoMorePads(GstElement* decoder, gpointer convert) {
+  GstPad* sink_pad = gst_element_get_static_pad(static_cast<GstElement*>(convert), "sink");
+  const bool linked = gst_pad_is_linked(sink_pad);
+  gst_object_unref(sink_pad);
+  if (!linked) {
+    gst_element_post_message(decoder, gst_message_new_application(GST_OBJECT(decoder),
+                                                                  gst_structure_new_empty(kNoAudio)));
+  }
+}
+
+bool HasElementOf(GstBin* bin, const char* factory_name) {
+  bool found = false;
+  GstIterator* it = gst_bin_iterate_recurse(bin);
+  GValue item = G_VALUE_INIT;
+  while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+    GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
+    found = factory != nullptr && std::strcmp(GST_OBJECT_NAME(factory), factory_name) == 0;
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(it);
+  return found;
+}
+
+GstElement* MakeSink() {
+  const char* description = std::getenv(kSinkVariable);
+  if (description == nullptr || *description == '\0') {
+    return gst_element_factory_make("autoaudiosink", nullptr);
+  }
+  GError* error = nullptr;
+  GstElement* sink = gst_parse_bin_from_description(description, TRUE, &error);
+  if (error != nullptr) {
+    g_error_free(error);
+    if (sink != nullptr) gst_object_unref(sink);
+    return nullptr;
+  }
+  return sink;
+}
+
+class GstDevice final : public Device {
+ public:
+  ~GstDevice() override {
+    if (pipeline_ != nullptr) {
+      gst_element_set_state(pipeline_, GST_STATE_NULL);
+      gst_object_unref(pipeline_);
+    }
+    if (bus_ != nullptr) gst_object_unref(bus_);
+  }
+
+  ErrorCode Build(const char* path) {
+    pipeline_ = gst_pipeline_new(nullptr);
+    GstElement* source = gst_element_factory_make("filesrc", nullptr);
+    GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
+    GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+    GstElement* sink = MakeSink();
+    if (pipeline_ == nullptr || source == nullptr || decoder == nullptr || convert == nullptr ||
+        resample == nullptr || sink == nullptr) {
+      for (GstElement* e : {source, decoder, convert, resample, sink}) {
+        if (e != nullptr) gst_object_unref(gst_object_ref_sink(e));
+      }
+      return kErrEngine;
+    }
+    g_signal_connect(pipeline_, "deep-element-added", G_CALLBACK(OnDeepElementAdded), nullptr);
+    TuneSink(sink);
+    g_object_set(source, "location", path, nullptr);
+    gst_bin_add_many(GST_BIN(pipeline_), source, decoder, convert, resample, sink, nullptr);
+    if (!gst_element_link(source, decoder) || !gst_element_link_many(convert, resample, sink, nullptr)) {
+      return kErrEngine;
+    }
+    g_signal_connect(decoder, "pad-added", G_CALLBACK(OnPadAdded), convert);
+    g_signal_connect(decoder, "no-more-pads", G_CALLBACK(OnNoMorePads), convert);
+    bus_ = gst_element_get_bus(pipeline_);
+    return kSuccess;
+  }
+
+  ErrorCode Preroll(const char* path) {
+    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+      return kErrCannotPlay;
+    }
+    const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(kOpenTimeout / GST_USECOND);
+    for (;;) {
+      const gint64 left_us = deadline - g_get_monotonic_time();
+      if (left_us <= 0) return kErrTimeout;
+      GstMessage* msg = gst_bus_timed_pop(bus_, static_cast<GstClockTime>(left_us) * GST_USECOND);
+      if (msg == nullptr) return kErrTimeout;
+      const GstMessageType type = GST_MESSAGE_TYPE(msg);
+      const bool no_audio = type == GST_MESSAGE_APPLICATION &&
+                            gst_message_has_name(msg, kNoAudio);
+      gst_message_unref(msg);
+      if (type == GST_MESSAGE_ERROR || no_audio) return kErrCannotPlay;
+      if (type == GST_MESSAGE_ASYNC_DONE) break;
+    }
+    gint64 duration_ns = 0;
+    if (gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &duration_ns) && duration_ns > 0) {
+      length_ms_ = NsToMs(duration_ns);
+    }
+    // The pipeline only estimates an MPEG audio stream without a frame-count
+    // header; a frame walk is exact and takes milliseconds.
+    if (HasElementOf(GST_BIN(pipeline_), "mpegaudioparse")) {
+      if (auto scanned = ScanMp3LengthMs(path)) length_ms_ = *scanned;
+    }
+    return kSuccess;
+  }
+
+  ErrorCode Play(int64_t from_ms, int64_t to_ms) override {
+    Drain();
+    if (failed_) return kErrDeviceFailed;
+    if (from_ms > length_ms_ || to_ms > length_ms_) return kErrOutOfRange;
+    if (from_ms < 0 && to_ms < 0 && !stop_set_) {
+      // At the end of the stream "play" is accepted and the device stays
+      // stopped there: it neither rewinds nor replays.
+      if (mode_ == Mode::kPlaying || at_end_) return kSuccess;
+      return GoPlaying();
+    }
+    const int64_t start_ms = from_ms >= 0 ? from_ms : PositionMs();
+    if (ErrorCode e = GoPaused(); e != kSuccess) return e;
+    if (start_ms >= length_ms_) {
+      MarkAtEnd(length_ms_);
+      return kSuccess;
+    }
+    if (ErrorCode e = SeekPipeline(start_ms, to_ms); e != kSuccess) return e;
+    return GoPlaying();
+  }
+
+  // "pause" acts only on a playing device; on a stopped or paused one it is
+  // accepted and changes nothing, as "resume" on a device that is not paused.
+  ErrorCode Pause() override {
+    Drain();
+    if (failed_) return kErrDeviceFailed;
+    if (mode_ != Mode::kPlaying) return kSuccess;
+    if (ErrorCode e = GoPaused(); e != kSuccess) return e;
+    mode_ = Mode::kPaused;
+    return kSuccess;
+  }
+
+  ErrorCode Resume() override {
+    Drain();
+    if (failed_) return kErrDeviceFailed;
+    if (mode_ != Mode::kPaused) return kSuccess;
+    return GoPlaying();
+  }
+
+  // Stops where it is; rewinding is a separate "seek to start".
+  ErrorCode Stop() override {
+    Drain();
+    if (failed_) return kErrDeviceFailed;
+    if (ErrorCode e = GoPaused(); e != kSuccess) return e;
+    mode_ = Mode::kStopped;
+    return kSuccess;
+  }
+
+  // A seek leaves the device stopped at the new position, even if it was playing.
+  ErrorCode Seek(Position to) override {
+    Drain();
+    if (failed_) return kErrDeviceFailed;
+    int64_t target_ms = to.kind == Position::Kind::kStart ? 0
+                        : to.kind == Position::Kind::kEnd ? length_ms_
+                                                           : to.ms;
+    if (target_ms > length_ms_) return kErrOutOfRange;
+    if (ErrorCode e = GoPaused(); e != kSuccess) return e;
+    mode_ = Mode::kStopped;
+    if (target_ms >= length_ms_ && length_ms_ > 0) {
+      MarkAtEnd(length_ms_);
+      return kSuccess;
+    }
+    return SeekPipeline(target_ms, -1);
+  }
+
+  Mode CurrentMode() override {
+    Drain();
+    return mode_;
+  }
+
+  int64_t PositionMs() override {
+    Drain();
+    if (mode_ == Mode::kPlaying) {
+      gint64 position_ns = 0;
+      if (gst_element_query_position(pipeline_, GST_FORMAT_TIME, &position_ns) && position_ns >= 0) {
+        position_ms_ = std::min(NsToMs(position_ns), length_ms_ > 0 ? length_ms_ : NsToMs(position_ns));
+      }
+    }
+    return position_ms_;
+  }
+
+  int64_t LengthMs() override {
+    Drain();
+    return length_ms_;
+  }
+
+ private:
+  // Every bus message goes through this one switch.
+  void Dispatch(GstMessage* msg) {
+    switch (GST_MESSAGE_TYPE(msg)) {
+      case GST_MESSAGE_EOS:
+        OnEndOfStream();
+        break;
+      case GST_MESSAGE_ERROR:
+        OnError();
+        break;
+      case GST_MESSAGE_LATENCY:
+        gst_bin_recalculate_latency(GST_BIN(pipeline_));
+        break;
+      case GST_MESSAGE_CLOCK_LOST:
+        OnClockLost();
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Drain() {
+    while (GstMessage* msg = gst_bus_pop(bus_)) {
+      Dispatch(msg);
+      gst_message_unref(msg);
+    }
+  }
+
+  void OnEndOfStream() {
+    if (mode_ != Mode::kPlaying) return;
+    gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+    gst_element_get_state(pipeline_, nullptr, nullptr, kStateTimeout);
+    MarkAtEnd(stop_set_ ? stop_ms_ : length_ms_);
+  }
+
+  // A decode error, a vanished file or a lost sound server: the device stops
+  // and refuses commands until it is closed; the caller is never blocked.
+  void OnError() {
+    failed_ = true;
+    mode_ = Mode::kStopped;
+    gst_element_set_state(pipeline_, GST_STATE_NULL);
+  }
+
+  void OnClockLost() {
+    if (mode_ != Mode::kPlaying) return;
+    gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+    gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+  }
+
+  void MarkAtEnd(int64_t end_ms) {
+    mode_ = Mode::kStopped;
+    at_end_ = true;
+    position_ms_ = end_ms;
+  }
+
+  ErrorCode WaitFor(GstState state) {
+    if (gst_element_set_state(pipeline_, state) == GST_STATE_CHANGE_FAILURE) {
+      Drain();
+      OnError();
+      return kErrDeviceFailed;
+    }
+    const GstStateChangeReturn ret = gst_element_get_state(pipeline_, nullptr, nullptr, kStateTimeout);
+    if (ret == GST_STATE_CHANGE_FAILURE) {
+      Drain();
+      OnError();
+      return kErrDeviceFailed;
+    }
+    return ret == GST_STATE_CHANGE_ASYNC ? kErrTimeout : kSuccess;
+  }
+
+  ErrorCode GoPaused() {
+    if (mode_ != Mode::kPlaying) return kSuccess;
+    PositionMs();
+    ErrorCode e = WaitFor(GST_STATE_PAUSED);
+    if (e != kSuccess) return e;
+    mode_ = Mode::kPaused;
+    // What the listener heard last, now that the sink holds still.
+    gint64 position_ns = 0;
+    if (gst_element_query_position(pipeline_, GST_FORMAT_TIME, &position_ns) && position_ns >= 0) {
+      position_ms_ = std::min(NsToMs(position_ns), length_ms_);
+    }
+    return kSuccess;
+  }
+
+  ErrorCode GoPlaying() {
+    ErrorCode e = WaitFor(GST_STATE_PLAYING);
+    if (e != kSuccess) return e;
+    mode_ = Mode::kPlaying;
+    return kSuccess;
+  }
+
+  ErrorCode SeekPipeline(int64_t start_ms, int64_t stop_ms) {
+    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    const gint64 stop_ns = stop_ms >= 0 ? MsToNs(stop_ms) : static_cast<gint64>(GST_CLOCK_TIME_NONE);
+    if (!gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, MsToNs(start_ms),
+                          GST_SEEK_TYPE_SET, stop_ns)) {
+      return kErrDeviceFailed;
+    }
+    if (gst_element_get_state(pipeline_, nullptr, nullptr, kStateTimeout) == GST_STATE_CHANGE_ASYNC) {
+      return kErrTimeout;
+    }
+    stop_set_ = stop_ms >= 0;
+    stop_ms_ = stop_ms;
+    at_end_ = false;
+    position_ms_ = start_ms;
+    return kSuccess;
+  }
+
+  GstElement* pipeline_ = nullptr;
+  GstBus* bus_ = nullptr;
+  Mode mode_ = Mode::kStopped;
+  int64_t position_ms_ = 0;
+  int64_t length_ms_ = 0;
+  bool at_end_ = false;
+  bool failed_ = false;
+  bool stop_set_ = false;  // a "play ... to" end is in force
+  int64_t stop_ms_ = -1;
+};
+
+}  // namespace
+
+ErrorCode OpenDevice(const char* path, std::unique_ptr<Device>& out) {
+  if (!EnsureEngine()) return kErrEngine;
+  auto device = std::make_unique<GstDevice>();
+  if (ErrorCode e = device->Build(path); e != kSuccess) return e;
+  if (ErrorCode e = device->Preroll(path); e != kSuccess) return e;
+  out = std::move(device);
+  return kSuccess;
+}
+
+}  // namespace mci

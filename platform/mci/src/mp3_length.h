@@ -1,0 +1,13 @@
+// Exact length of an MPEG audio file by walking its frames with libmpg123.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace mci {
+
+// Milliseconds of audio in the MPEG audio file at `path` (gapless trims
+// applied where the file carries them), or nothing when it cannot be read.
+std::optional<int64_t> ScanMp3LengthMs(const char* path);
+
+}  // namespace mci

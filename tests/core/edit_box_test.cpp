@@ -1,0 +1,114 @@
+// Edit box: content writes and reads, its content-changed event, and its settings block.
+#include <QLineEdit>
+#include <QTest>
+
+#include "fixture.h"
+
+namespace testing_rt {
+namespace {
+
+class EditBoxTest : public CoreTest {
+ protected:
+  QLineEdit* Edit(rt::Unit& unit) { return qobject_cast<QLineEdit*>(unit.widget()); }
+  size_t ContentEvents() const {
+    size_t n = 0;
+    for (const RaisedEvent& e : runtime.events) n += e.event == 0 && e.unit == 0x16010002 ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(EditBoxTest, StartsEmptyOnTheWindowAtItsRectangle) {
+  auto box = Create(kEditBox);
+  ASSERT_TRUE(box);
+  QLineEdit* edit = Edit(*box);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->parentWidget(), &window);
+  EXPECT_EQ(edit->geometry(), QRect(10, 20, 120, 30));
+  EXPECT_FALSE(edit->isReadOnly());
+  EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(ReadText(*box, 8), kNull);
+}
+
+TEST_F(EditBoxTest, ReadGivesBackWhatWasWritten) {
+  auto box = Create(kEditBox);
+  const std::string path = Utf8ToGbk("/音乐/歌 1.mp3");
+  struct Row {
+    const char* written;
+    std::string read;
+    QString shown;
+  } rows[] = {
+      {path.c_str(), path, QString::fromUtf8("/音乐/歌 1.mp3")},
+      {"", kNull, ""},
+      {"abc", "abc", "abc"},
+      {nullptr, kNull, ""},
+      // A lone lead byte is not GBK, yet comes back byte for byte.
+      {"x\x81", "x\x81", QString::fromUtf8("x\xEF\xBF\xBD")},
+  };
+  for (const Row& row : rows) {
+    WriteText(*box, 8, row.written);
+    EXPECT_EQ(Edit(*box)->text(), row.shown);
+    EXPECT_EQ(ReadText(*box, 8), row.read);
+  }
+  EXPECT_EQ(runtime.live_texts(), 0u);
+  EXPECT_EQ(runtime.bad_frees, 0);
+}
+
+TEST_F(EditBoxTest, EveryWriteRaisesOneEventAndTheSameTextDoesNotReset) {
+  auto box = Create(kEditBox);
+  WriteText(*box, 8, "state");
+  EXPECT_EQ(ContentEvents(), 1u);
+  QLineEdit* edit = Edit(*box);
+  edit->setSelection(1, 3);
+  WriteText(*box, 8, "state");
+  EXPECT_EQ(ContentEvents(), 2u);
+  // Not set again: the user's selection survives a write of the text already shown.
+  EXPECT_EQ(edit->selectedText(), "tat");
+  WriteText(*box, 8, nullptr);
+  EXPECT_EQ(ContentEvents(), 3u);
+  EXPECT_TRUE(runtime.events.back().args.empty());
+}
+
+TEST_F(EditBoxTest, TypingRaisesTheEventAndIsWhatAReadGives) {
+  auto box = Create(kEditBox);
+  window.show();
+  QLineEdit* edit = Edit(*box);
+  edit->setFocus();
+  QTest::keyClicks(edit, "ab");
+  EXPECT_EQ(ContentEvents(), 2u);
+  EXPECT_EQ(ReadText(*box, 8), "ab");
+}
+
+TEST_F(EditBoxTest, SettingsBlockVersions) {
+  const std::string hello = Utf8ToGbk("你好");
+  BlockWriter v1;
+  v1.Word(1).Text(hello).Word(2).Word(1).Word(0).Word(8);
+  BlockWriter v2 = v1;
+  v2.bytes[0] = 2;
+  v2.Word(1).Word(1).Word(0xDEADBEEF);  // selection, then leftover bytes
+  BlockWriter v3;
+  v3.Word(3);
+  BlockWriter huge;
+  huge.Word(0x80000001u);  // compared without sign
+  std::vector<uint8_t> short_v1 = v1.bytes;
+  short_v1.pop_back();
+
+  EXPECT_FALSE(Create(kEditBox, v3.bytes));
+  EXPECT_FALSE(Create(kEditBox, huge.bytes));
+  EXPECT_FALSE(Create(kEditBox, short_v1));
+  EXPECT_FALSE(Create(kEditBox, BlockWriter().Word(2).Text("a").Word(0).Word(0).Word(0).Word(0).bytes));
+
+  auto box = Create(kEditBox, v1.bytes);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(ReadText(*box, 8), hello);
+  EXPECT_TRUE(Edit(*box)->isReadOnly());
+  EXPECT_EQ(Edit(*box)->maxLength(), 8);
+  EXPECT_TRUE(Edit(*box)->alignment() & Qt::AlignRight);
+  auto box2 = Create(kEditBox, v2.bytes);
+  ASSERT_TRUE(box2);
+  EXPECT_EQ(Edit(*box2)->selectedText(), QString::fromUtf8("好"));
+  EXPECT_EQ(ReadText(*box2, 8), hello);
+  EXPECT_EQ(ContentEvents(), 0u) << "creation raises nothing";
+}
+
+}  // namespace
+}  // namespace testing_rt

@@ -1,0 +1,116 @@
+// Slider: the range and thumb rules on a real slider, its defaults, and user moves.
+#include <QSlider>
+
+#include <optional>
+
+#include "fixture.h"
+
+namespace testing_rt {
+namespace {
+
+class SliderTest : public CoreTest {
+ protected:
+  QSlider* Bar(rt::Unit& unit) { return qobject_cast<QSlider*>(unit.widget()); }
+};
+
+TEST_F(SliderTest, DefaultsGiveRangeOneToTenWithTheThumbAtOne) {
+  auto slider = Create(kSlider);
+  ASSERT_TRUE(slider);
+  QSlider* bar = Bar(*slider);
+  EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+  EXPECT_EQ(bar->tickPosition(), QSlider::TicksBelow);
+  EXPECT_EQ(bar->tickInterval(), 1);
+  EXPECT_EQ(bar->pageStep(), 5);
+  EXPECT_EQ(bar->singleStep(), 1);
+  EXPECT_EQ(bar->minimum(), 1);
+  EXPECT_EQ(bar->maximum(), 10);
+  EXPECT_EQ(bar->value(), 1);
+  EXPECT_EQ(ReadInt(*slider, 17), 1);
+  EXPECT_EQ(ReadInt(*slider, 18), 10);
+  EXPECT_EQ(ReadInt(*slider, 19), 1);
+}
+
+TEST_F(SliderTest, MaximumAndPositionWritesFollowTheRangeAndThumbRules) {
+  struct Row {
+    std::optional<int32_t> maximum;
+    int32_t range_low, range_high;
+    int32_t position;
+    int32_t thumb;
+    int32_t stored_maximum, stored_position;
+  } rows[] = {
+      {std::nullopt, 1, 10, 0, 1, 10, 0},
+      {std::nullopt, 1, 10, 7, 7, 10, 7},
+      {std::nullopt, 1, 10, 25, 10, 10, 25},
+      {0, 0, 1, 0, 0, 0, 0},
+      {0, 0, 1, 5, 0, 0, 5},
+      {1, 1, 1, 0, 1, 1, 0},
+      {240, 1, 240, 100, 100, 240, 100},
+      {240, 1, 240, -1, 1, 240, 0},
+      {32768, 1, 32767, 32768, 32767, 32767, 32767},
+      {-5, 0, 1, 3, 0, 0, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.position);
+    auto slider = Create(kSlider);
+    QSlider* bar = Bar(*slider);
+    if (row.maximum) WriteInt(*slider, 18, *row.maximum);
+    EXPECT_EQ(bar->minimum(), row.range_low);
+    EXPECT_EQ(bar->maximum(), row.range_high);
+    WriteInt(*slider, 19, row.position);
+    EXPECT_EQ(bar->value(), row.thumb);
+    EXPECT_EQ(ReadInt(*slider, 18), row.stored_maximum);
+    EXPECT_EQ(ReadInt(*slider, 19), row.stored_position);
+  }
+  EXPECT_TRUE(runtime.events.empty()) << "writes raise no event";
+}
+
+TEST_F(SliderTest, MinimumWriteSetsTheRangeFromBothEnds) {
+  auto slider = Create(kSlider);
+  WriteInt(*slider, 17, 40000);
+  EXPECT_EQ(ReadInt(*slider, 17), 32767);
+  EXPECT_EQ(Bar(*slider)->minimum(), 10);
+  EXPECT_EQ(Bar(*slider)->maximum(), 32767);
+}
+
+TEST_F(SliderTest, UserMoveRaisesEventZeroAndStoresThePosition) {
+  auto slider = Create(kSlider, {}, 0x16010006);
+  Bar(*slider)->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  ASSERT_EQ(runtime.events.size(), 1u);
+  EXPECT_EQ(runtime.events[0].unit, 0x16010006u);
+  EXPECT_EQ(runtime.events[0].event, 0);
+  EXPECT_EQ(ReadInt(*slider, 19), 6);
+}
+
+TEST_F(SliderTest, SettingsBlockVersions) {
+  BlockWriter v1;
+  v1.Word(1);
+  for (uint32_t v : {0u, 0u, 1u, 3u, 0u, 0u, 0u, 50u, 2u, 5u, 100u, 20u}) v1.Word(v);
+  auto slider = Create(kSlider, v1.bytes);
+  ASSERT_TRUE(slider);
+  QSlider* bar = Bar(*slider);
+  EXPECT_EQ(bar->minimum(), 5);
+  EXPECT_EQ(bar->maximum(), 100);
+  EXPECT_EQ(bar->value(), 20);
+  EXPECT_EQ(bar->tickInterval(), 3);
+  EXPECT_EQ(bar->pageStep(), 50);
+  EXPECT_EQ(bar->singleStep(), 2);
+
+  std::vector<uint8_t> cut = v1.bytes;
+  cut.resize(cut.size() - 1);
+  EXPECT_FALSE(Create(kSlider, cut));
+  EXPECT_FALSE(Create(kSlider, BlockWriter().Word(2).bytes));
+}
+
+TEST_F(SliderTest, StepsKeepWithinTheRangeWidth) {
+  BlockWriter b;
+  b.Word(1);
+  // page 50 and tick 9 on a range of width 0, line 0.
+  for (uint32_t v : {0u, 0u, 1u, 9u, 0u, 0u, 0u, 50u, 0u, 4u, 4u, 4u}) b.Word(v);
+  auto slider = Create(kSlider, b.bytes);
+  EXPECT_EQ(Bar(*slider)->pageStep(), 1);
+  EXPECT_EQ(Bar(*slider)->singleStep(), 1);
+  EXPECT_EQ(Bar(*slider)->tickInterval(), 1);
+}
+
+}  // namespace
+}  // namespace testing_rt

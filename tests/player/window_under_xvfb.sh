@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The whole program under Xvfb at 1366x768 with no window manager: one window,
+# its exact title and place, not resizable; Esc ends it with status 0.
+set -uo pipefail
+program=$(realpath "$1")
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+xvfb=""
+player=""
+cleanup() {
+  [ -n "$player" ] && kill "$player" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+
+# A free display number; another test may take one at the same moment, so retry.
+for _ in $(seq 20); do
+  n=$((200 + RANDOM % 700))
+  [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do xdpyinfo -display ":$n" >/dev/null 2>&1 && break; sleep 0.1; done
+  if kill -0 "$xvfb" 2>/dev/null && xdpyinfo -display ":$n" >/dev/null 2>&1; then break; fi
+  xvfb=""
+done
+[ -n "$xvfb" ] || fail "no Xvfb display could be started"
+export DISPLAY=":$n"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+workdir=$(mktemp -d)
+trap 'cleanup; rm -rf "$workdir"' EXIT
+(cd "$workdir" && ZORVAK_AUDIO_SINK="fakesink sync=true" exec "$program") &
+player=$!
+
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --name 'Zorvak' 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window appeared"
+sleep 0.3
+
+count=$(xdotool search --onlyvisible --pid "$player" 2>/dev/null | wc -l)
+[ "$count" -eq 1 ] || fail "expected one visible top-level window, found $count"
+
+expected_title="$(printf '%31s' '')Zorvak.播.放.器"
+title=$(xdotool getwindowname "$window")
+[ "$title" = "$expected_title" ] || fail "title is [$title]"
+
+geometry=$(xwininfo -id "$window")
+x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$geometry")
+y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$geometry")
+w=$(awk '/Width:/ {print $2}' <<<"$geometry")
+h=$(awk '/Height:/ {print $2}' <<<"$geometry")
+[ "$x,$y ${w}x$h" = "493,259 380x250" ] || fail "geometry is $x,$y ${w}x$h"
+
+hints=$(xprop -id "$window" WM_NORMAL_HINTS)
+grep -q "minimum size: 380 by 250" <<<"$hints" || fail "no fixed minimum size: $hints"
+grep -q "maximum size: 380 by 250" <<<"$hints" || fail "no fixed maximum size: $hints"
+
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key Escape
+for _ in $(seq 100); do kill -0 "$player" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$player" 2>/dev/null && fail "Esc did not end the program"
+wait "$player"
+status=$?
+player=""
+[ "$status" -eq 0 ] || fail "exit status $status"
+echo "PASS"

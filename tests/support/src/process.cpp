@@ -1,0 +1,94 @@
+// Child processes for tests: posix_spawn with explicit argv, no shell quoting.
+#include "test_support/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+extern char** environ;
+
+namespace test_support {
+namespace {
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (auto& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+int WaitStatus(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
+            posix_spawn_file_actions_t* actions) {
+  std::vector<std::string> args = argv;
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
+  auto arg_ptrs = Pointers(args);
+  auto env_ptrs = Pointers(env);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, arg_ptrs[0], actions, nullptr, arg_ptrs.data(), env_ptrs.data()) != 0) return -1;
+  return pid;
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& argv) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const pid_t pid = Spawn(argv, {}, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid < 0 ? -1 : WaitStatus(pid);
+}
+
+std::string RunProgramOutput(const std::vector<std::string>& argv, int* status) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  const pid_t pid = Spawn(argv, {}, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t n = 0;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  const int st = pid < 0 ? -1 : WaitStatus(pid);
+  if (status != nullptr) *status = st;
+  return out;
+}
+
+pid_t StartProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
+                   const std::string& log_path) {
+  const char* log = log_path.empty() ? "/dev/null" : log_path.c_str();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log, O_WRONLY | O_CREAT | O_APPEND, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, log, O_WRONLY | O_CREAT | O_APPEND, 0600);
+  const pid_t pid = Spawn(argv, extra_env, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+int StopProgram(pid_t pid, int signal) {
+  if (pid <= 0) return -1;
+  kill(pid, signal);
+  return WaitStatus(pid);
+}
+
+}  // namespace test_support

@@ -1,0 +1,86 @@
+// A throw-away PulseAudio server: its own HOME and runtime dir, no system or
+// user configuration (-n -F), a null sink and an anonymous unix socket.
+#include "test_support/pulse_server.h"
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "test_support/process.h"
+
+namespace test_support {
+namespace {
+
+bool SocketAnswers(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) {
+    close(fd);
+    return false;
+  }
+  path.copy(addr.sun_path, path.size());
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+PulseServer::PulseServer() {
+  char pattern[] = "/tmp/zv-pulse-XXXXXX";  // short: unix socket paths are limited
+  if (mkdtemp(pattern) == nullptr) return;
+  dir_ = pattern;
+  const std::string socket_path = dir_ + "/native";
+  address_ = "unix:" + socket_path;
+  std::filesystem::create_directories(dir_ + "/runtime");
+  {
+    std::ofstream config(dir_ + "/server.pa");
+    config << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket_path << "\n"
+           << "load-module module-null-sink sink_name=" << sink_name_ << " rate=44100 channels=2\n"
+           << "set-default-sink " << sink_name_ << "\n";
+  }
+  // As root pulseaudio only warns; --system=false keeps it a per-user server.
+  pid_ = StartProgram({"pulseaudio", "-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1",
+                       "--disallow-exit=true", "--use-pid-file=false", "--log-target=stderr",
+                       "-F", dir_ + "/server.pa"},
+                      {"HOME=" + dir_, "PULSE_RUNTIME_PATH=" + dir_ + "/runtime",
+                       "XDG_CONFIG_HOME=" + dir_, "XDG_RUNTIME_DIR=" + dir_ + "/runtime"},
+                      getenv("ZORVAK_PULSE_LOG") != nullptr ? getenv("ZORVAK_PULSE_LOG") : "");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (SocketAnswers(socket_path)) {
+      running_ = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+PulseServer::~PulseServer() {
+  if (pid_ > 0) StopProgram(pid_, SIGTERM);
+  if (!dir_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+}
+
+void PulseServer::Kill() {
+  if (pid_ > 0) StopProgram(pid_, SIGKILL);
+  pid_ = -1;
+  running_ = false;
+}
+
+std::string PulseServer::GstSinkDescription() const {
+  return "pulsesink server=\"" + address_ + "\" device=" + sink_name_;
+}
+
+}  // namespace test_support
