@@ -66,6 +66,7 @@ class Button final : public rt::Unit {
   Button(const rt::CreateArgs& args, ButtonSettings s)
       : form_(args.form), unit_(args.unit), s_(std::move(s)), button_(new QPushButton(args.parent)) {
     button_->setGeometry(args.left, args.top, args.width, args.height);
+    button_->setEnabled(!args.disabled);
     button_->setText(ToQt(s_.caption));
     button_->setDefault(s_.kind == 1);
     if (s_.font.size() == kFontDescriptionSize) button_->setFont(FontFrom(s_.font, button_->font()));

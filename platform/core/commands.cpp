@@ -17,7 +17,13 @@ void OpenCommonDialogCommand(rt::ValueRecord& result, int32_t argc, const rt::Va
   const rt::RuntimeServices* services = Services();
   if (argc < 1 || !args || !services || !services->find_unit) return;
   auto* dialog = dynamic_cast<FileDialogUnit*>(services->find_unit(args[0].value));
-  if (dialog && OpenCommonDialog(*dialog)) result.value = rt::IntValue(1);
+  if (!dialog) return;
+  const std::optional<std::string> chosen = ShowFileDialog(*dialog);
+  // The modal loop runs handlers; the unit is looked up again in case its window went meanwhile.
+  dialog = dynamic_cast<FileDialogUnit*>(services->find_unit(args[0].value));
+  if (!chosen || !dialog) return;
+  dialog->settings().texts[kFileName] = *chosen;
+  result.value = rt::IntValue(1);
 }
 
 }  // namespace core

@@ -44,6 +44,7 @@ class EditBox final : public rt::Unit {
   EditBox(const rt::CreateArgs& args, const EditBoxSettings& s)
       : form_(args.form), unit_(args.unit), edit_(new QLineEdit(args.parent)) {
     edit_->setGeometry(args.left, args.top, args.width, args.height);
+    edit_->setEnabled(!args.disabled);
     edit_->setFrame(true);
     const Qt::Alignment h = s.alignment == 1   ? Qt::AlignHCenter
                             : s.alignment == 2 ? Qt::AlignRight

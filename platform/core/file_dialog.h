@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 #include "runtime/library.h"
@@ -37,6 +38,7 @@ class FileDialogUnit final : public rt::Unit {
   bool WriteProperty(int32_t own_index, int32_t member, uint64_t value) override;
 
   FileDialogSettings& settings() { return settings_; }
+  const FileDialogSettings& settings() const { return settings_; }
   // The window the dialog is modal to; null once it is gone.
   QWidget* window() const { return window_; }
 
@@ -48,7 +50,8 @@ class FileDialogUnit final : public rt::Unit {
 // The list of file types that a filter text gives, as toolkit name filters.
 QStringList NameFilters(const std::string& filter);
 
-// Shows the dialog modally; on confirmation stores the chosen full path as the file name.
-bool OpenCommonDialog(FileDialogUnit& unit);
+// Shows the dialog modally and gives the chosen full path (GBK), or nothing
+// when the user cancelled or the dialog could not be shown.
+std::optional<std::string> ShowFileDialog(const FileDialogUnit& unit);
 
 }  // namespace core

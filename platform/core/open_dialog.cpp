@@ -1,8 +1,10 @@
 // Showing the file dialog: the settings as they stand become a modal toolkit file dialog.
 #include <QDir>
 #include <QFileDialog>
+#include <QPointer>
 #include <QTimer>
 
+#include <optional>
 #include <vector>
 
 #include "core/dialog_hook.h"
@@ -72,12 +74,14 @@ QStringList NameFilters(const std::string& filter) {
   return filters;
 }
 
-bool OpenCommonDialog(FileDialogUnit& unit) {
+std::optional<std::string> ShowFileDialog(const FileDialogUnit& unit) {
   const FileDialogSettings& s = unit.settings();
   const int32_t kind = s.words[kKind];
-  if (kind != 0 && kind != 1) return false;  // the font and help kinds show no file dialog
+  if (kind != 0 && kind != 1) return std::nullopt;  // the font and help kinds show no file dialog
 
-  QFileDialog dialog(unit.window());
+  // On the heap: should the window go while the dialog runs, it takes the dialog with it.
+  QPointer<QFileDialog> owner = new QFileDialog(unit.window());
+  QFileDialog& dialog = *owner;
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   // The type box shows the description alone, as the filter text gives it.
   dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -85,8 +89,8 @@ bool OpenCommonDialog(FileDialogUnit& unit) {
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   if (kind == 0) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // One existing file in an existing folder; the toolkit's dialog has no read-only box.
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    // One file; the toolkit's dialog has no read-only box to hide.
+    dialog.setFileMode(s.Switch(kFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   } else {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -111,11 +115,12 @@ bool OpenCommonDialog(FileDialogUnit& unit) {
     QTimer::singleShot(0, &dialog, [&dialog, hook] { hook(dialog); });
   }
   // A path of any length is taken: refusing a chosen file for its length would lose the user's choice.
-  if (dialog.exec() != QDialog::Accepted) return false;
-  const QStringList chosen = dialog.selectedFiles();
-  if (chosen.isEmpty() || chosen.front().isEmpty()) return false;
-  unit.settings().texts[kFileName] = FromQt(QDir::toNativeSeparators(chosen.front()));
-  return true;
+  const int outcome = dialog.exec();
+  if (!owner) return std::nullopt;
+  const QStringList chosen = owner->selectedFiles();
+  delete owner.data();
+  if (outcome != QDialog::Accepted || chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
+  return FromQt(QDir::toNativeSeparators(chosen.front()));
 }
 
 }  // namespace core

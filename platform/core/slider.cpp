@@ -35,6 +35,7 @@ class Slider final : public rt::Unit {
       : form_(args.form), unit_(args.unit), slider_(new QSlider(args.parent)) {
     std::copy(std::begin(fields), std::end(fields), std::begin(f_));
     slider_->setGeometry(args.left, args.top, args.width, args.height);
+    slider_->setEnabled(!args.disabled);
     slider_->setOrientation(f_[kOrientation] == 1 ? Qt::Vertical : Qt::Horizontal);
     static constexpr QSlider::TickPosition kTickPositions[] = {
         QSlider::NoTicks, QSlider::TicksBelow, QSlider::TicksAbove, QSlider::TicksBothSides};

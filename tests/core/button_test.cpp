@@ -1,5 +1,6 @@
 // Button: captions from the stored blocks, its font description, clicks.
 #include <QPushButton>
+#include <QTest>
 
 #include "fixture.h"
 
@@ -44,8 +45,10 @@ TEST_F(ButtonTest, CaptionsOfTheStoredBlocksAndTheDefault) {
 
 TEST_F(ButtonTest, ClickRaisesEventZeroWithoutArguments) {
   auto button = Create(kButton, ButtonBlock("\xB4\xF2\xBF\xAA"), 0x16010003);
-  Push(*button)->click();
-  Push(*button)->click();
+  window.show();
+  QTest::mouseClick(Push(*button), Qt::LeftButton);
+  Push(*button)->setFocus();
+  QTest::keyClick(Push(*button), Qt::Key_Space);
   ASSERT_EQ(runtime.events.size(), 2u);
   for (const RaisedEvent& e : runtime.events) {
     EXPECT_EQ(e.form, kForm);

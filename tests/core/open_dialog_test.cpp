@@ -152,7 +152,7 @@ TEST_F(OpenDialogTest, ChineseAndOverlongPathsComeBackWhole) {
   OnShown([&](QFileDialog& d) {
     Choose(d, song);
   });
-  // Longer than the original name buffer, yet the user's choice is kept.
+  // Longer than the initial name may be, yet the user's choice is kept whole.
   EXPECT_EQ(Open(), 1);
   const std::string stored = ReadText(*dialog, 10);
   EXPECT_GT(stored.size(), 259u);
@@ -200,8 +200,10 @@ TEST_F(OpenDialogTest, EmptySettingsLeaveTheDialogsOwnChoices) {
   WriteText(*dialog, 14, "mp3");
   WriteText(*dialog, 11, "A|*.a|B|*.b");
   WriteInt(*dialog, 12, 1);
+  WriteInt(*dialog, 16, 0);  // a name that names no file may be confirmed
   QString folder, type;
   OnShown([&](QFileDialog& d) {
+    EXPECT_EQ(d.fileMode(), QFileDialog::AnyFile);
     title = d.windowTitle();
     folder = d.directory().absolutePath();
     type = d.selectedNameFilter();
@@ -239,6 +241,26 @@ TEST_F(OpenDialogTest, TimerTicksGoOnWhileTheDialogIsShown) {
   });
   EXPECT_EQ(Open(), 0);
   EXPECT_GE(ticks_inside, 2u);
+}
+
+TEST_F(OpenDialogTest, WindowClosedWhileTheDialogRunsGivesZero) {
+  auto* other_window = new QWidget;
+  rt::CreateArgs args;
+  args.form = kForm;
+  args.unit = 0x16010020;
+  args.parent = other_window;
+  std::unique_ptr<rt::Unit> doomed(
+      core::CoreLibrary().types[(kFileDialog & 0xFFFF) - 1].create(args));
+  const rt::ValueRecord ref = rt::UnitRef(kForm, 0x16010020, kFileDialog);
+  runtime.units[ref.value] = doomed.get();
+  const QString song = Touch("a.mp3");
+  core::SetDialogShownHook([&](QFileDialog& d) {
+    if (auto* edit = d.findChild<QLineEdit*>("fileNameEdit")) edit->setText(song);
+    runtime.units.erase(ref.value);
+    doomed.reset();
+    other_window->deleteLater();  // takes the dialog with it
+  });
+  EXPECT_EQ(Open(ref), 0);
 }
 
 TEST_F(OpenDialogTest, NoDialogForAnUnknownUnitOrAnotherKind) {

@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "program_fixture.h"
-#include "test_support/process.h"
 #include "test_support/pulse_server.h"
 #include "test_support/recording.h"
 #include "runtime/host.h"
@@ -240,33 +239,16 @@ INSTANTIATE_TEST_SUITE_P(, ProgramSequence, ::testing::ValuesIn(kSequences),
 TEST_F(Program, PlayIsHeardPauseAndStopSilenceIt) {
   test_support::PulseServer server;
   ASSERT_TRUE(server.running());
-  const std::string sink = server.GstSinkDescription();
-  setenv("ZORVAK_AUDIO_SINK", sink.c_str(), 1);
+  setenv("ZORVAK_AUDIO_SINK", server.GstSinkDescription().c_str(), 1);
   const std::string wav_path = Files().mp3 + ".heard.wav";
   {
     test_support::MonitorRecorder recorder(server, wav_path);
-    const pid_t dbg = test_support::StartProgram({"parecord", "-v", "--server=" + server.address(), "--device=" + server.monitor_name(),
-                       "--file-format=wav", "--format=s16le", "--rate=44100", "--channels=2",
-                       "--latency-msec=20", "/tmp/h4snd/dbg.wav"}, {}, "/tmp/h4snd/dbg.log");
-    // Go on once the recorder is writing, so nothing played is missed.
-    for (int waited_ms = 0; waited_ms < 5000; waited_ms += 50) {
-      std::error_code no_file;
-      if (std::filesystem::file_size(wav_path, no_file) > 8192) break;
-      QTest::qWait(50);
-    }
-    OpenFile(getenv("H4FILE") ? getenv("H4FILE") : Files().mp3);
+    QTest::qWait(300);  // the recorder connects; silence before Play
+    OpenFile(Files().mp3);
     Click(kPlayButton);
     EXPECT_TRUE(WaitForState(kPlaying));
-    for (int i = 0; i < 15; ++i) {
-      QTest::qWait(100);
-      std::error_code e;
-      fprintf(stderr, "size %ld pos %d\n", (long)std::filesystem::file_size(wav_path, e), slider_->value());
-    }
+    QTest::qWait(1500);
     EXPECT_GE(slider_->value(), 1);
-    fprintf(stderr, "%s\n", test_support::RunProgramOutput({"pactl", "--server=" + server.address(), "list", "short", "sink-inputs"}).c_str());
-    fprintf(stderr, "%s\n", test_support::RunProgramOutput({"pactl", "--server=" + server.address(), "list", "short", "source-outputs"}).c_str());
-    fprintf(stderr, "%s\n", test_support::RunProgramOutput({"pactl", "--server=" + server.address(), "list", "short", "sinks"}).c_str());
-    fprintf(stderr, "sink=%s\n", getenv("ZORVAK_AUDIO_SINK"));
     Click(kPauseButton);
     EXPECT_TRUE(WaitForState(kStopped));
     QTest::qWait(700);
@@ -274,15 +256,11 @@ TEST_F(Program, PlayIsHeardPauseAndStopSilenceIt) {
     QTest::qWait(300);
     EXPECT_EQ(slider_->value(), slider_->minimum());
     recorder.Stop();
-    fprintf(stderr, "dbg status %d\n", test_support::StopProgram(dbg, SIGINT));
   }
   setenv("ZORVAK_AUDIO_SINK", "fakesink sync=true", 1);
   const test_support::Wav heard = test_support::ReadWav(wav_path);
-  const std::vector<double> levels = test_support::RmsPerWindowDb(heard, 100);
-  std::string trace;
-  for (const double db : levels) trace += std::to_string(static_cast<int>(db)) + " ";
-  ASSERT_GT(heard.DurationMs(), 2000) << trace;
-  // About 1.5 s of tone, nothing while paused or stopped.
+  ASSERT_GT(heard.DurationMs(), 2500);
+  // About 1.5 s of tone; nothing while paused or stopped.
   const int64_t sound_ms = test_support::NonSilentMs(heard);
   EXPECT_GE(sound_ms, 1200);
   EXPECT_LE(sound_ms, 2300);

@@ -30,49 +30,58 @@ class AudioTest : public mci_test::MciTest {
   test_support::PulseServer server_;
 };
 
+// Two loud spans with the pause's silence between them: the first as long as
+// the position reported at the pause, the second the rest of the file, both at
+// the tone's level. A stalled clock or a dropout splits or shortens a span.
 TEST_F(AudioTest, HearsTheToneAndPauseSilencesIt) {
+  using Clock = std::chrono::steady_clock;
   const std::string wav_path = test_support::FixtureDir() + "/heard.wav";
+  const double file_ms = static_cast<double>(test_support::FixtureSourceMs(Fixture::kToneCbr));
   ASSERT_EQ(Open("MPEGvideo", FixturePath(Fixture::kToneCbr).c_str(), "t"), kSuccess);
   test_support::MonitorRecorder recorder(server_, wav_path);
   std::this_thread::sleep_for(300ms);  // recorder connected; silence before play
   ASSERT_EQ(Send("play t"), kSuccess);
+  const auto played = Clock::now();
   std::this_thread::sleep_for(1500ms);
+  const auto pausing = Clock::now();
   ASSERT_EQ(Send("pause t"), kSuccess);
   const double paused_ms = AskNumber("status t position");
   std::this_thread::sleep_for(1000ms);
+  EXPECT_EQ(AskNumber("status t position"), paused_ms);
+  const auto resuming = Clock::now();
   ASSERT_EQ(Send("resume t"), kSuccess);
-  const auto deadline = std::chrono::steady_clock::now() + 8s;
-  while (Ask("status t mode") == "playing" && std::chrono::steady_clock::now() < deadline) {
+  const auto deadline = Clock::now() + 8s;
+  while (Ask("status t mode") == "playing" && Clock::now() < deadline) {
     std::this_thread::sleep_for(50ms);
   }
   EXPECT_EQ(Ask("status t mode"), "stopped");
   std::this_thread::sleep_for(300ms);
   recorder.Stop();
 
+  auto ms = [](Clock::duration d) {
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+  };
+  // Whatever the start-up delay of the output, the position never runs ahead
+  // of the time spent playing, nor far behind it.
+  EXPECT_LE(paused_ms, ms(pausing - played) + 100);
+  EXPECT_GE(paused_ms, ms(pausing - played) - 500);
+
   const test_support::Wav heard = test_support::ReadWav(wav_path);
-  ASSERT_GT(heard.DurationMs(), 4000);
-  // All four seconds of the tone were heard once: none lost at the pause, none doubled.
-  EXPECT_NEAR(static_cast<double>(test_support::NonSilentMs(heard)), 4000, 150);
-  EXPECT_NEAR(paused_ms, 1500, 300);
-  // The loud windows hold the tone's level; a gap of about a second lies between them.
-  const std::vector<double> levels = test_support::RmsPerWindowDb(heard, 50);
-  int loud = 0;
-  int longest_gap_windows = 0;
-  int gap = 0;
-  bool started = false;
-  for (double db : levels) {
-    if (db > -50) {
-      EXPECT_NEAR(db, kToneDb, 1.5);
-      if (started) longest_gap_windows = std::max(longest_gap_windows, gap);
-      started = true;
-      gap = 0;
-      ++loud;
-    } else if (started) {
-      ++gap;
-    }
+  const std::vector<test_support::LoudSpan> spans = test_support::LoudSpans(heard);
+  std::string layout;
+  for (const auto& span : spans) {
+    layout += " [" + std::to_string(span.start_ms) + " +" + std::to_string(span.length_ms) + "]";
   }
-  EXPECT_GT(loud, 60);
-  EXPECT_NEAR(static_cast<double>(longest_gap_windows * 50), 1000, 250);
+  ASSERT_EQ(spans.size(), 2u) << "loud spans:" << layout;
+  // Heard up to the pause what the position said, and after it the rest: none lost, none doubled.
+  EXPECT_NEAR(static_cast<double>(spans[0].length_ms), paused_ms, 100) << layout;
+  EXPECT_NEAR(static_cast<double>(spans[1].length_ms), file_ms - paused_ms, 100) << layout;
+  const double gap_ms = static_cast<double>(spans[1].start_ms - spans[0].start_ms - spans[0].length_ms);
+  EXPECT_NEAR(gap_ms, ms(resuming - pausing), 250) << layout;
+  for (const auto& span : spans) {
+    ASSERT_FALSE(span.inner_db.empty());
+    for (double db : span.inner_db) EXPECT_NEAR(db, kToneDb, 1.5) << layout;
+  }
 }
 
 TEST_F(AudioTest, ALostServerStopsTheDeviceAndTheNextOpenWorks) {

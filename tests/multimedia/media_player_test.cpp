@@ -176,6 +176,29 @@ TEST(GetPlayPosition, MillisecondsWhilePlayingAndMinusOneWhenRefused) {
   EXPECT_EQ(library.CallInt(kGetPlayState, {player}), 2);
 }
 
+TEST(PlayMedia, AWindowArgumentThatNamesNoLiveWindowChangesNothingSent) {
+  Fixtures fixtures;
+  const std::string path = fixtures.Wav("three.wav", 3000);
+  Library library;
+  const rt::ValueRecord player = library.Create(kMediaPlayType);
+  const rt::ValueRecord faceless = library.Create(kWaveInType);
+  const std::string alias = AliasOf(library, player);
+  ASSERT_EQ(library.CallInt(kOpenMedia, {player, rt::TextArg(path.c_str())}), 1);
+  const std::vector<std::vector<rt::ValueRecord>> calls = {
+      {player, rt::IntArg(-1), rt::AbsentArg()},
+      {player, rt::IntArg(-1)},
+      {player, rt::AbsentArg(), rt::AbsentArg()},  // an absent start is no start
+      {player, rt::IntArg(-1), faceless},
+      {player, rt::IntArg(-1), rt::UnitRef(0x52010001, 0x1601FFFF, 0x00010001)},
+      {player, rt::IntArg(-1), rt::IntArg(0)},
+  };
+  CommandLog log;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(library.CallInt(kPlayMedia, calls[i]), 1) << i;
+    EXPECT_EQ(log.Take(alias), (Texts{"play %s"})) << i;
+  }
+}
+
 TEST(MediaPlayer, AliasesAreOwnAndDestructionClosesTheDevice) {
   Fixtures fixtures;
   const std::string path = fixtures.Wav("two.wav", 2000);

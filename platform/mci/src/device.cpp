@@ -40,6 +40,16 @@ gint64 MsToNs(int64_t ms) { return ms * static_cast<gint64>(GST_MSECOND); }
 void TuneSink(GstElement* element) {
   if (GST_IS_AUDIO_BASE_SINK(element)) {
     g_object_set(element, "buffer-time", kBufferTimeUs, "latency-time", kLatencyTimeUs, nullptr);
+  } else if (GST_IS_BIN(element)) {
+    // A sink description from the environment arrives as a bin already built.
+    GstIterator* it = gst_bin_iterate_sinks(GST_BIN(element));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+      TuneSink(GST_ELEMENT(g_value_get_object(&item)));
+      g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
   }
 }
 

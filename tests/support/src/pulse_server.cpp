@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,18 @@ bool SocketAnswers(const std::string& path) {
   return ok;
 }
 
+// The sink's current latency as the server reports it; -1 when unknown.
+int64_t SinkLatencyUs(const std::string& address, const std::string& sink) {
+  int status = -1;
+  const std::string out = RunProgramOutput({"pactl", "--server=" + address, "list", "sinks"}, &status);
+  if (status != 0) return -1;
+  const size_t name_at = out.find("Name: " + sink + "\n");
+  if (name_at == std::string::npos) return -1;
+  const size_t at = out.find("\tLatency: ", name_at);
+  if (at == std::string::npos) return -1;
+  return std::strtoll(out.c_str() + at + 10, nullptr, 10);
+}
+
 }  // namespace
 
 PulseServer::PulseServer() {
@@ -46,6 +59,13 @@ PulseServer::PulseServer() {
     std::ofstream config(dir_ + "/server.pa");
     config << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket_path << "\n"
            << "load-module module-null-sink sink_name=" << sink_name_ << " rate=44100 channels=2\n"
+           // An idle null sink renders in 2 s blocks: a stream that starts then is
+           // swallowed ahead of time, underruns, and its clock stands still for
+           // up to a second. A silent low-latency stream keeps the sink running
+           // in short blocks, as a sound card's clock would.
+           << "load-module module-null-source source_name=" << sink_name_ << "_silence rate=44100 channels=2\n"
+           << "load-module module-loopback source=" << sink_name_ << "_silence sink=" << sink_name_
+           << " latency_msec=20 source_dont_move=true sink_dont_move=true\n"
            << "set-default-sink " << sink_name_ << "\n";
   }
   // As root pulseaudio only warns; --system=false keeps it a per-user server.
@@ -62,6 +82,13 @@ PulseServer::PulseServer() {
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // The sink starts with a backlog of its first long block; streams started
+  // before it has played out would see the clock stall.
+  while (running_ && std::chrono::steady_clock::now() < deadline) {
+    const int64_t latency_us = SinkLatencyUs(address_, sink_name_);
+    if (latency_us >= 0 && latency_us < 100 * 1000) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
 

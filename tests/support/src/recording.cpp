@@ -92,4 +92,36 @@ int64_t NonSilentMs(const Wav& wav, double threshold_db, int window_ms) {
   return loud;
 }
 
+std::vector<LoudSpan> LoudSpans(const Wav& wav, double threshold_db, int window_ms, int bridge_ms) {
+  const std::vector<double> levels = RmsPerWindowDb(wav, window_ms);
+  std::vector<LoudSpan> spans;
+  size_t i = 0;
+  while (i < levels.size()) {
+    if (levels[i] <= threshold_db) {
+      ++i;
+      continue;
+    }
+    // Extend over loud windows and over quiet gaps of at most bridge_ms.
+    size_t end = i;  // one past the last loud window
+    size_t j = i;
+    while (j < levels.size()) {
+      if (levels[j] > threshold_db) {
+        end = ++j;
+        continue;
+      }
+      size_t quiet = j;
+      while (quiet < levels.size() && levels[quiet] <= threshold_db) ++quiet;
+      if (quiet == levels.size() || static_cast<int64_t>(quiet - j) * window_ms > bridge_ms) break;
+      j = quiet;
+    }
+    LoudSpan span;
+    span.start_ms = static_cast<int64_t>(i) * window_ms;
+    span.length_ms = static_cast<int64_t>(end - i) * window_ms;
+    for (size_t k = i + 1; k + 1 < end; ++k) span.inner_db.push_back(levels[k]);
+    spans.push_back(std::move(span));
+    i = end;
+  }
+  return spans;
+}
+
 }  // namespace test_support

@@ -42,4 +42,18 @@ std::vector<double> RmsPerWindowDb(const Wav& wav, int window_ms);
 // Milliseconds of windows louder than `threshold_db`.
 int64_t NonSilentMs(const Wav& wav, double threshold_db = -50.0, int window_ms = 10);
 
+// A run of windows louder than the threshold, in milliseconds from the start.
+struct LoudSpan {
+  int64_t start_ms = 0;
+  int64_t length_ms = 0;
+  // Levels of the windows wholly inside the span: the first and last window,
+  // which the sound's start or stop may cut, are left out.
+  std::vector<double> inner_db;
+};
+
+// The loud runs of the recording; silences shorter than `bridge_ms` (a
+// dropout, a window cut at a sample boundary) do not split a run.
+std::vector<LoudSpan> LoudSpans(const Wav& wav, double threshold_db = -50.0, int window_ms = 10,
+                                int bridge_ms = 60);
+
 }  // namespace test_support
