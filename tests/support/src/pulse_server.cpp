@@ -1,5 +1,6 @@
 // A throw-away PulseAudio server: its own HOME and runtime dir, no system or
-// user configuration (-n -F), a null sink and an anonymous unix socket.
+// user configuration (-n -F), a null sink kept running by a silent stream,
+// and an anonymous unix socket.
 #include "test_support/pulse_server.h"
 
 #include <signal.h>

@@ -10,7 +10,7 @@ namespace test_support {
 
 class PulseServer {
  public:
-  PulseServer();  // waits up to 10 s for the server to answer
+  PulseServer();  // waits up to 10 s for the server to answer and its sink to settle
   ~PulseServer();
   PulseServer(const PulseServer&) = delete;
   PulseServer& operator=(const PulseServer&) = delete;
