@@ -1,6 +1,7 @@
 // Playback on real pipelines: lengths, the pause toggle's click sequences,
 // seeks, end of stream.
 #include <algorithm>
+#include <ostream>
 #include <chrono>
 #include <thread>
 
@@ -88,6 +89,12 @@ struct Click {
   enum Kind { kPlay, kPause, kStop, kOpen } kind;
   const char* mode;  // expected "status mode" afterwards; nullptr: nothing is open
 };
+
+// Keeps test names free of raw bytes: CTest lists what gtest prints.
+void PrintTo(const Click& click, std::ostream* os) {
+  static const char* const kNames[] = {"play", "pause", "stop", "open"};
+  *os << kNames[click.kind] << "->" << (click.mode != nullptr ? click.mode : "none");
+}
 
 class ClickSequenceTest : public PlaybackTest, public ::testing::WithParamInterface<std::vector<Click>> {
  protected:
