@@ -11,8 +11,9 @@ packages=(
   libmpg123-dev
   fonts-wqy-microhei
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils xauth imagemagick
-  pulseaudio pulseaudio-utils sox lame mpg123
+  xvfb xdotool x11-utils xauth imagemagick desktop-file-utils
+  pulseaudio pulseaudio-utils sox lame mpg123 mpv python3
+  dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-xlib openbox
   libclang-rt-14-dev clang-14
 )
 
