@@ -119,6 +119,8 @@ std::optional<std::string> ShowFileDialog(const FileDialogUnit& unit) {
   if (!owner) return std::nullopt;
   const QStringList chosen = owner->selectedFiles();
   delete owner.data();
+  // Without a window manager nobody hands the keyboard back to the window.
+  if (QWidget* window = unit.window(); window != nullptr && window->isVisible()) window->activateWindow();
   if (outcome != QDialog::Accepted || chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
   return FromQt(QDir::toNativeSeparators(chosen.front()));
 }
