@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/library.h"
-#include "dragdrop/library.h"
-#include "multimedia/library.h"
+#include "app/platform.h"
 #include "player/program.h"
 #include "runtime/host.h"
 
@@ -22,12 +20,7 @@ bool HaveDisplay() {
 
 int32_t RuntimeInitInstance() {
   rt::host::SetProgramDirectory(QCoreApplication::applicationDirPath().toStdString());
-  rt::host::InstallModuleSlot(rt::host::ModuleSlot::kDatabaseProvider, player::NoOpLoad, player::NoOpLoad,
-                              player::NoOpRelease);
-  rt::host::RegisterLibrary(core::CoreLibrary());
-  rt::host::RegisterLibrary(dragdrop::DragDropLibrary());
-  rt::host::RegisterLibrary(multimedia::MultimediaLibrary());
-  rt::host::SetProgram(&player::Header());
+  app::InstallPlatform();
   return player::ProgramStart();
 }
 

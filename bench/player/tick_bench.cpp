@@ -8,9 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/library.h"
-#include "dragdrop/library.h"
-#include "multimedia/library.h"
+#include "app/platform.h"
 #include "player/program.h"
 #include "runtime/commands.h"
 #include "runtime/host.h"
@@ -27,10 +25,7 @@ std::string MakeTone(const std::string& dir) {
 }
 
 void StartProgram() {
-  rt::host::RegisterLibrary(core::CoreLibrary());
-  rt::host::RegisterLibrary(dragdrop::DragDropLibrary());
-  rt::host::RegisterLibrary(multimedia::MultimediaLibrary());
-  rt::host::SetProgram(&player::Header());
+  app::InstallPlatform();
   rt::NotifyRuntime(rt::kNotifyInitRuntime);
   rt::LoadStartWindow(player::kMainWindow);
 }

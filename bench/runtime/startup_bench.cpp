@@ -13,9 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/library.h"
-#include "dragdrop/library.h"
-#include "multimedia/library.h"
+#include "app/platform.h"
 #include "player/program.h"
 #include "runtime/host.h"
 
@@ -27,12 +25,7 @@ extern char** environ;
 namespace {
 
 void StartRuntime() {
-  rt::host::InstallModuleSlot(rt::host::ModuleSlot::kDatabaseProvider, player::NoOpLoad, player::NoOpLoad,
-                              player::NoOpRelease);
-  rt::host::RegisterLibrary(core::CoreLibrary());
-  rt::host::RegisterLibrary(dragdrop::DragDropLibrary());
-  rt::host::RegisterLibrary(multimedia::MultimediaLibrary());
-  rt::host::SetProgram(&player::Header());
+  app::InstallPlatform();
   rt::NotifyRuntime(rt::kNotifyInitRuntime);
 }
 

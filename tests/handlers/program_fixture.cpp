@@ -10,12 +10,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/platform.h"
 #include "core/dialog_hook.h"
-#include "core/library.h"
 #include "dragdrop/deliver.h"
-#include "dragdrop/library.h"
 #include "mci/mci.h"
-#include "multimedia/library.h"
 #include "runtime/host.h"
 #include "text/gbk.h"
 
@@ -72,10 +70,7 @@ void Program::SetUp() {
   ASSERT_NE(qApp, nullptr);
   Files();
   rt::host::Reset();
-  rt::host::RegisterLibrary(core::CoreLibrary());
-  rt::host::RegisterLibrary(dragdrop::DragDropLibrary());
-  rt::host::RegisterLibrary(multimedia::MultimediaLibrary());
-  rt::host::SetProgram(&player::Header());
+  app::InstallPlatform();
   rt::NotifyRuntime(rt::kNotifyInitRuntime);
   rt::LoadStartWindow(player::kMainWindow);
   for (QWidget* w : QApplication::topLevelWidgets()) {

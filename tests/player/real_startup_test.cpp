@@ -8,21 +8,14 @@
 #include <QTest>
 #include <QTimer>
 
-#include "core/library.h"
-#include "dragdrop/library.h"
-#include "multimedia/library.h"
+#include "app/platform.h"
 #include "player/program.h"
 #include "runtime/host.h"
 
 namespace {
 
 TEST(ProgramStartWithItsLibraries, FacesTabOrderAndEsc) {
-  rt::host::InstallModuleSlot(rt::host::ModuleSlot::kDatabaseProvider, player::NoOpLoad, player::NoOpLoad,
-                              player::NoOpRelease);
-  rt::host::RegisterLibrary(core::CoreLibrary());
-  rt::host::RegisterLibrary(dragdrop::DragDropLibrary());
-  rt::host::RegisterLibrary(multimedia::MultimediaLibrary());
-  rt::host::SetProgram(&player::Header());
+  app::InstallPlatform();
   rt::host::SetErrorBoxAutoDismiss(1);
 
   std::vector<QRect> walk;

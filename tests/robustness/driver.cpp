@@ -19,11 +19,9 @@
 #include <fstream>
 #include <string_view>
 
-#include "core/library.h"
+#include "app/platform.h"
 #include "dragdrop/deliver.h"
-#include "dragdrop/library.h"
 #include "mci/mci.h"
-#include "multimedia/library.h"
 #include "player/program.h"
 #include "runtime/host.h"
 #include "text/gbk.h"
@@ -65,10 +63,7 @@ Driver::Driver() {
     setenv("ZORVAK_AUDIO_SINK", Sound().GstSinkDescription().c_str(), 1);
   }
   rt::host::Reset();
-  rt::host::RegisterLibrary(core::CoreLibrary());
-  rt::host::RegisterLibrary(dragdrop::DragDropLibrary());
-  rt::host::RegisterLibrary(multimedia::MultimediaLibrary());
-  rt::host::SetProgram(&player::Header());
+  app::InstallPlatform();
   rt::NotifyRuntime(rt::kNotifyInitRuntime);
   rt::LoadStartWindow(player::kMainWindow);
   for (QWidget* w : QApplication::topLevelWidgets()) {
