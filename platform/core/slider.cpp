@@ -4,6 +4,7 @@
 #include <QSlider>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "components.h"
@@ -96,7 +97,9 @@ class Slider final : public rt::Unit {
   // Each step lies between 1 and the width of the range.
   void ApplySteps() {
     if (!slider_) return;
-    const int32_t width = std::max(1, std::abs(f_[kMaximum] - f_[kMinimum]));
+    // In 64 bits: stored settings are not limited like writes, and may span all of int32.
+    const int64_t span = std::abs(int64_t{f_[kMaximum]} - int64_t{f_[kMinimum]});
+    const auto width = static_cast<int32_t>(std::clamp<int64_t>(span, 1, INT32_MAX));
     slider_->setPageStep(std::clamp(f_[kPageSize], 1, width));
     slider_->setSingleStep(std::clamp(f_[kLineSize], 1, width));
     slider_->setTickInterval(std::clamp(f_[kTickFrequency], 1, width));

@@ -112,5 +112,17 @@ TEST_F(SliderTest, StepsKeepWithinTheRangeWidth) {
   EXPECT_EQ(Bar(*slider)->tickInterval(), 1);
 }
 
+TEST_F(SliderTest, ARangeAsWideAsInt32IsTakenWithoutOverflow) {
+  // Stored settings are not limited like writes: minimum INT32_MIN, maximum INT32_MAX.
+  BlockWriter b;
+  b.Word(1);
+  for (uint32_t v : {0u, 0u, 1u, 1u, 0u, 0u, 0u, 5u, 1u, 0x80000000u, 0x7fffffffu, 0u}) b.Word(v);
+  auto slider = Create(kSlider, b.bytes);
+  ASSERT_TRUE(slider);
+  EXPECT_EQ(Bar(*slider)->pageStep(), 5);
+  EXPECT_EQ(Bar(*slider)->minimum(), INT32_MIN);
+  EXPECT_EQ(Bar(*slider)->maximum(), INT32_MAX);
+}
+
 }  // namespace
 }  // namespace testing_rt

@@ -84,6 +84,56 @@ TEST_F(AudioTest, HearsTheToneAndPauseSilencesIt) {
   }
 }
 
+// However long the device stood still before, sound follows the command that
+// starts it. A sink that schedules the first sample by the time it was
+// prerolled or paused plays silence for as long as the wait lasted.
+TEST_F(AudioTest, SoundFollowsPlayWhateverTheWaitBefore) {
+  using Clock = std::chrono::steady_clock;
+  struct Case {
+    const char* name;
+    const char* before;  // played for a while and then this, or nothing: straight after the open
+    const char* start;
+  };
+  const Case cases[] = {
+      {"play after the open", nullptr, "play t"},
+      {"resume after pause", "pause t", "resume t"},
+      {"play after stop", "stop t", "play t"},
+  };
+  constexpr auto kWait = 2s;
+  constexpr int64_t kBoundMs = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string wav_path = test_support::FixtureDir() + "/started.wav";
+    ASSERT_EQ(Open("MPEGvideo", FixturePath(Fixture::kToneCbr).c_str(), "t"), kSuccess);
+    const auto recording = Clock::now();
+    test_support::MonitorRecorder recorder(server_, wav_path);
+    if (c.before != nullptr) {
+      std::this_thread::sleep_for(200ms);
+      ASSERT_EQ(Send("play t"), kSuccess);
+      std::this_thread::sleep_for(600ms);
+      ASSERT_EQ(Send(c.before), kSuccess);
+    }
+    std::this_thread::sleep_for(kWait);
+    ASSERT_EQ(Send(c.start), kSuccess);
+    const auto started = Clock::now();
+    // Long enough to hear a start as late as the wait, so that a failure shows how late.
+    std::this_thread::sleep_for(kWait + 500ms);
+    recorder.Stop();
+    ASSERT_EQ(Send("close t"), kSuccess);
+
+    const std::vector<test_support::LoudSpan> spans = test_support::LoudSpans(test_support::ReadWav(wav_path));
+    std::string layout;
+    for (const auto& span : spans) {
+      layout += " [" + std::to_string(span.start_ms) + " +" + std::to_string(span.length_ms) + "]";
+    }
+    // The recorder starts a little after it is made, which only makes sound look earlier.
+    const auto started_ms = std::chrono::duration_cast<std::chrono::milliseconds>(started - recording).count();
+    const size_t expected = c.before != nullptr ? 2u : 1u;
+    ASSERT_EQ(spans.size(), expected) << "loud spans:" << layout;
+    EXPECT_LE(spans.back().start_ms, started_ms + kBoundMs) << "started at " << started_ms << ", loud spans:" << layout;
+  }
+}
+
 TEST_F(AudioTest, ALostServerStopsTheDeviceAndTheNextOpenWorks) {
   ASSERT_EQ(Open("MPEGvideo", FixturePath(Fixture::kToneCbr).c_str(), "t"), kSuccess);
   ASSERT_EQ(Send("play t"), kSuccess);

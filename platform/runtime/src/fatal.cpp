@@ -37,7 +37,11 @@ void ShowErrorBox(const char* message) {
   box.exec();
 }
 
+FatalExitHook g_exit_hook = nullptr;
+
 }  // namespace
+
+void SetFatalExitHookForTesting(FatalExitHook hook) { g_exit_hook = hook; }
 
 void SetErrorBoxAutoDismiss(int delay_ms) { detail::S().error_box_dismiss_ms = delay_ms; }
 
@@ -51,6 +55,7 @@ void FatalError(const char* message) {
   detail::DestroyAllWindows();
   detail::EndLibraries();
   detail::ReleaseHeldResources();
+  if (g_exit_hook != nullptr) g_exit_hook(message);
   if (s.program != nullptr && s.program->program_kind == 2) std::raise(SIGTRAP);
   std::fflush(stdout);
   std::fflush(stderr);

@@ -29,6 +29,13 @@ int Shutdown();
 
 [[noreturn]] void FatalError(const char* message);
 
+// For in-process test and fuzz harnesses: called where the fatal path would
+// end the process, once the error is reported and the runtime is shut down.
+// The hook must not return (it throws back to the harness, which then calls
+// Reset); if it does, the process ends as usual. Null restores that.
+using FatalExitHook = void (*)(const char* message);
+void SetFatalExitHookForTesting(FatalExitHook hook);
+
 // Blocks handed out by the runtime's heap and not yet released.
 size_t LiveBlocks();
 // Live windows of the program.

@@ -66,7 +66,8 @@ struct RuntimeServices {
   // Runtime-heap copy of a text (zero-terminated); an exhausted heap is fatal.
   char* (*alloc_text)(const char* text, size_t length) = nullptr;
   void (*free_memory)(void* block) = nullptr;
-  [[noreturn]] void (*fatal_error)(const char* message) = nullptr;
+  // Never returns. (No [[noreturn]]: standard C++ allows it on functions only.)
+  void (*fatal_error)(const char* message) = nullptr;
   // The live unit of a UnitRef's value, or null.
   Unit* (*find_unit)(uint64_t unit_ref) = nullptr;
   uint32_t (*program_kind)() = nullptr;
