@@ -3,6 +3,8 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "components.h"
@@ -43,6 +45,8 @@ int32_t LittleInt(const std::string& bytes, size_t at) {
   return static_cast<int32_t>(v);
 }
 
+constexpr int64_t kLargestFontPixels = 1000;
+
 // A 60-byte font description: height, width, escapement, orientation and
 // weight as words, then italic, underline, strikeout and five bytes we do not
 // use, then a 32-byte zero-terminated face name.
@@ -51,7 +55,11 @@ QFont FontFrom(const std::string& d, const QFont& base) {
   const int32_t height = LittleInt(d, 0);
   const int32_t weight = LittleInt(d, 16);
   // The height is in pixels: negative gives the character height, positive the cell height.
-  if (height != 0) font.setPixelSize(height < 0 ? -height : height);
+  // Its magnitude is taken in 64 bits and kept to a size a button can show.
+  if (height != 0) {
+    const int64_t pixels = std::abs(int64_t{height});
+    font.setPixelSize(static_cast<int>(std::min<int64_t>(pixels, kLargestFontPixels)));
+  }
   if (weight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
   font.setItalic(d[20] != 0);
   font.setUnderline(d[21] != 0);

@@ -89,6 +89,18 @@ TEST_F(ButtonTest, SixtyByteFontDescriptionGivesTheFontAnyOtherLengthTheDefault)
   EXPECT_EQ(plain->widget()->font(), standard);
 }
 
+TEST_F(ButtonTest, FontHeightsOfAnyMagnitudeGiveASizeTheButtonCanShow) {
+  const struct {
+    int32_t height;
+    int pixels;
+  } rows[] = {{-20, 20}, {20, 20}, {INT32_MIN, 1000}, {INT32_MAX, 1000}};
+  for (const auto& row : rows) {
+    auto button = Create(kButton, ButtonBlock("x", FontDescription(row.height, 400, 0, 0, 0, "Serif")));
+    ASSERT_TRUE(button) << row.height;
+    EXPECT_EQ(button->widget()->font().pixelSize(), row.pixels) << row.height;
+  }
+}
+
 TEST_F(ButtonTest, UnknownVersionOrShortBlockRefused) {
   EXPECT_FALSE(Create(kButton, ButtonBlock("ab", {}, 2)));
   std::vector<uint8_t> cut = ButtonBlock("\xB4\xF2\xBF\xAA");
