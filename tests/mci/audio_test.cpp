@@ -1,5 +1,6 @@
 // Through a real sound server: what the null sink's monitor hears is the file,
-// pause silences it, resume continues, and a lost server fails the device cleanly.
+// pause silences it, resume continues, sound follows play however long the
+// device stood still, and a lost server fails the device cleanly.
 #include <chrono>
 #include <thread>
 
@@ -91,13 +92,14 @@ TEST_F(AudioTest, SoundFollowsPlayWhateverTheWaitBefore) {
   using Clock = std::chrono::steady_clock;
   struct Case {
     const char* name;
-    const char* before;  // played for a while and then this, or nothing: straight after the open
+    const char* before;  // after playing a while; none: straight after the open
     const char* start;
   };
   const Case cases[] = {
       {"play after the open", nullptr, "play t"},
       {"resume after pause", "pause t", "resume t"},
       {"play after stop", "stop t", "play t"},
+      {"play after a seek", "seek t to start", "play t"},
   };
   constexpr auto kWait = 2s;
   constexpr int64_t kBoundMs = 300;
@@ -121,16 +123,18 @@ TEST_F(AudioTest, SoundFollowsPlayWhateverTheWaitBefore) {
     recorder.Stop();
     ASSERT_EQ(Send("close t"), kSuccess);
 
-    const std::vector<test_support::LoudSpan> spans = test_support::LoudSpans(test_support::ReadWav(wav_path));
+    const test_support::Wav heard = test_support::ReadWav(wav_path);
+    const std::vector<test_support::LoudSpan> spans = test_support::LoudSpans(heard);
     std::string layout;
     for (const auto& span : spans) {
       layout += " [" + std::to_string(span.start_ms) + " +" + std::to_string(span.length_ms) + "]";
     }
     // The recorder starts a little after it is made, which only makes sound look earlier.
-    const auto started_ms = std::chrono::duration_cast<std::chrono::milliseconds>(started - recording).count();
-    const size_t expected = c.before != nullptr ? 2u : 1u;
-    ASSERT_EQ(spans.size(), expected) << "loud spans:" << layout;
-    EXPECT_LE(spans.back().start_ms, started_ms + kBoundMs) << "started at " << started_ms << ", loud spans:" << layout;
+    const int64_t started_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(started - recording).count();
+    ASSERT_EQ(spans.size(), c.before != nullptr ? 2u : 1u) << "loud spans:" << layout;
+    EXPECT_LE(spans.back().start_ms, started_ms + kBoundMs)
+        << "started at " << started_ms << ", loud spans:" << layout;
   }
 }
 

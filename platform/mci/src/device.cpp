@@ -112,6 +112,7 @@ class GstDevice final : public Device {
  public:
   ~GstDevice() override {
     if (pipeline_ != nullptr) {
+      if (sink_ != nullptr) gst_element_set_locked_state(sink_, FALSE);
       gst_element_set_state(pipeline_, GST_STATE_NULL);
       gst_object_unref(pipeline_);
     }
@@ -142,6 +143,7 @@ class GstDevice final : public Device {
     g_signal_connect(decoder, "pad-added", G_CALLBACK(OnPadAdded), convert);
     g_signal_connect(decoder, "no-more-pads", G_CALLBACK(OnNoMorePads), convert);
     bus_ = gst_element_get_bus(pipeline_);
+    sink_ = sink;
     return kSuccess;
   }
 
@@ -171,6 +173,7 @@ class GstDevice final : public Device {
     if (HasElementOf(GST_BIN(pipeline_), "mpegaudioparse")) {
       if (auto scanned = ScanMp3LengthMs(path)) length_ms_ = *scanned;
     }
+    ReleaseSink();
     return kSuccess;
   }
 
@@ -343,22 +346,52 @@ class GstDevice final : public Device {
     return kSuccess;
   }
 
+  // An output stream opened at preroll and left waiting can keep its clock
+  // running while nothing is heard (a corked sound-server stream does): the
+  // first samples would then be scheduled as late as the wait was long. So
+  // once the file is known to play, the sink lets its output go, and takes a
+  // fresh one just before the first play. A stream paused after playing holds
+  // its clock still, so pause and stop keep the sink.
+  void ReleaseSink() {
+    gst_element_set_locked_state(sink_, TRUE);
+    gst_element_set_state(sink_, GST_STATE_READY);
+    sink_released_ = true;
+  }
+
+  // Pre-rolls the sink again from the position the device stands at.
+  ErrorCode AcquireSink() {
+    sink_released_ = false;
+    gst_element_set_locked_state(sink_, FALSE);
+    if (gst_element_set_state(sink_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+      Drain();
+      OnError();
+      return kErrDeviceFailed;
+    }
+    return SeekPipeline(position_ms_, stop_set_ ? stop_ms_ : -1);
+  }
+
   ErrorCode GoPlaying() {
+    if (sink_released_) {
+      if (ErrorCode e = AcquireSink(); e != kSuccess) return e;
+    }
     ErrorCode e = WaitFor(GST_STATE_PLAYING);
     if (e != kSuccess) return e;
     mode_ = Mode::kPlaying;
     return kSuccess;
   }
 
+  // With the sink released only the target is kept: the sink takes it when it comes back.
   ErrorCode SeekPipeline(int64_t start_ms, int64_t stop_ms) {
-    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    const gint64 stop_ns = stop_ms >= 0 ? MsToNs(stop_ms) : static_cast<gint64>(GST_CLOCK_TIME_NONE);
-    if (!gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, MsToNs(start_ms),
-                          GST_SEEK_TYPE_SET, stop_ns)) {
-      return kErrDeviceFailed;
-    }
-    if (gst_element_get_state(pipeline_, nullptr, nullptr, kStateTimeout) == GST_STATE_CHANGE_ASYNC) {
-      return kErrTimeout;
+    if (!sink_released_) {
+      const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+      const gint64 stop_ns = stop_ms >= 0 ? MsToNs(stop_ms) : static_cast<gint64>(GST_CLOCK_TIME_NONE);
+      if (!gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, MsToNs(start_ms),
+                            GST_SEEK_TYPE_SET, stop_ns)) {
+        return kErrDeviceFailed;
+      }
+      if (gst_element_get_state(pipeline_, nullptr, nullptr, kStateTimeout) == GST_STATE_CHANGE_ASYNC) {
+        return kErrTimeout;
+      }
     }
     stop_set_ = stop_ms >= 0;
     stop_ms_ = stop_ms;
@@ -369,6 +402,8 @@ class GstDevice final : public Device {
 
   GstElement* pipeline_ = nullptr;
   GstBus* bus_ = nullptr;
+  GstElement* sink_ = nullptr;  // owned by the pipeline
+  bool sink_released_ = false;
   Mode mode_ = Mode::kStopped;
   int64_t position_ms_ = 0;
   int64_t length_ms_ = 0;
