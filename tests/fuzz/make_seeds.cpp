@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/description_format.h"
@@ -159,5 +160,17 @@ int main(int argc, char** argv) {
   Write(descriptions, "player-like", PlayerLike());
   Write(descriptions, "two-windows", TwoWindows());
   Write(descriptions, "no-windows", rt::fmt::EncodeDescription({}));
+
+  // Command texts as the media player and its tests send them.
+  const fs::path commands = root / "command";
+  const char* const texts[] = {
+      "play zmedia1", "play a from 1500 to 3000", "pause a", "resume a", "stop a", "seek a to start",
+      "seek a to end", "seek a to 250", "status a mode", "status a position", "status a length",
+      "status a time format", "set a time format milliseconds", "set a time format ms", "close a", "close all"};
+  int n = 0;
+  for (const char* text : texts) {
+    const std::string_view t(text);
+    Write(commands, "command-" + std::to_string(n++), ByteVec(t.begin(), t.end()));
+  }
   return 0;
 }
