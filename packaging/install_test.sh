@@ -51,17 +51,9 @@ if [ "$(id -u)" -eq 0 ]; then
   chmod 755 "$prefix"
 fi
 
-for _ in $(seq 20); do
-  n=$((200 + RANDOM % 700))
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 50); do xdpyinfo -display ":$n" >/dev/null 2>&1 && break; sleep 0.1; done
-  if kill -0 "$xvfb" 2>/dev/null && xdpyinfo -display ":$n" >/dev/null 2>&1; then break; fi
-  xvfb=""
-done
-[ -n "$xvfb" ] || fail "no Xvfb display could be started"
-export DISPLAY=":$n"
+# shellcheck source=/dev/null
+source "$(dirname "$0")/../tests/support/xvfb.sh"
+start_xvfb 1024x768x24 || fail "no Xvfb display could be started"
 
 home=$(mktemp -d -p "$prefix")
 chmod 777 "$home"

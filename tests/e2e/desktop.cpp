@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using test_support::RunProgram;
 using test_support::RunProgramOutput;
+using test_support::SocketAnswers;
 using test_support::StartProgram;
 using test_support::StopProgram;
 
@@ -44,21 +43,6 @@ pid_t SpawnPiped(const std::vector<std::string>& argv, int stdin_fd, int stdout_
   if (posix_spawnp(&pid, ptrs[0], &actions, nullptr, ptrs.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
-}
-
-bool SocketAnswers(const std::string& path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) {
-    close(fd);
-    return false;
-  }
-  path.copy(addr.sun_path, path.size());
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  close(fd);
-  return ok;
 }
 
 void End(pid_t& pid) {

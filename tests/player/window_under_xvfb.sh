@@ -14,18 +14,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number; another test may take one at the same moment, so retry.
-for _ in $(seq 20); do
-  n=$((200 + RANDOM % 700))
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 50); do xdpyinfo -display ":$n" >/dev/null 2>&1 && break; sleep 0.1; done
-  if kill -0 "$xvfb" 2>/dev/null && xdpyinfo -display ":$n" >/dev/null 2>&1; then break; fi
-  xvfb=""
-done
-[ -n "$xvfb" ] || fail "no Xvfb display could be started"
-export DISPLAY=":$n"
+# shellcheck source=/dev/null
+source "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb 1366x768x24 || fail "no Xvfb display could be started"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 workdir=$(mktemp -d)

@@ -4,8 +4,6 @@
 #include "test_support/pulse_server.h"
 
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,21 +17,6 @@
 
 namespace test_support {
 namespace {
-
-bool SocketAnswers(const std::string& path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) {
-    close(fd);
-    return false;
-  }
-  path.copy(addr.sun_path, path.size());
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  close(fd);
-  return ok;
-}
 
 // The sink's current latency as the server reports it; -1 when unknown.
 int64_t SinkLatencyUs(const std::string& address, const std::string& sink) {

@@ -18,6 +18,9 @@ std::string RunProgramOutput(const std::vector<std::string>& argv, int* status =
 pid_t StartProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {},
                    const std::string& log_path = {});
 
+// True when a server accepts a connection on the Unix socket at `path`.
+bool SocketAnswers(const std::string& path);
+
 // Sends `signal` and waits for the process to end; gives its exit status.
 int StopProgram(pid_t pid, int signal);
 
