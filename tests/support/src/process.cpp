@@ -32,16 +32,24 @@ int WaitStatus(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// argv and this process's environment plus `extra_env`, as exec takes them.
+struct ExecArgs {
+  ExecArgs(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) : args(argv) {
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    arg_ptrs = Pointers(args);
+    env_ptrs = Pointers(env);
+  }
+  std::vector<std::string> args, env;
+  std::vector<char*> arg_ptrs, env_ptrs;
+};
+
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
             posix_spawn_file_actions_t* actions) {
-  std::vector<std::string> args = argv;
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  env.insert(env.end(), extra_env.begin(), extra_env.end());
-  auto arg_ptrs = Pointers(args);
-  auto env_ptrs = Pointers(env);
+  ExecArgs exec(argv, extra_env);
   pid_t pid = -1;
-  if (posix_spawnp(&pid, arg_ptrs[0], actions, nullptr, arg_ptrs.data(), env_ptrs.data()) != 0) return -1;
+  if (posix_spawnp(&pid, exec.arg_ptrs[0], actions, nullptr, exec.arg_ptrs.data(), exec.env_ptrs.data()) != 0)
+    return -1;
   return pid;
 }
 
@@ -80,12 +88,7 @@ pid_t StartProgram(const std::vector<std::string>& argv, const std::vector<std::
                    const std::string& log_path) {
   // fork rather than posix_spawn: a server or program left behind by a test
   // that crashed or timed out must die with it, not linger for the next run.
-  std::vector<std::string> args = argv;
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  env.insert(env.end(), extra_env.begin(), extra_env.end());
-  auto arg_ptrs = Pointers(args);
-  auto env_ptrs = Pointers(env);
+  ExecArgs exec(argv, extra_env);
   const char* log = log_path.empty() ? "/dev/null" : log_path.c_str();
   const pid_t parent = getpid();
   const pid_t pid = fork();
@@ -99,7 +102,7 @@ pid_t StartProgram(const std::vector<std::string>& argv, const std::vector<std::
     dup2(fd, 2);
     if (fd > 2) close(fd);
   }
-  execvpe(arg_ptrs[0], arg_ptrs.data(), env_ptrs.data());
+  execvpe(exec.arg_ptrs[0], exec.arg_ptrs.data(), exec.env_ptrs.data());
   _exit(127);
 }
 
