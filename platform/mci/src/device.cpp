@@ -113,6 +113,7 @@ class GstDevice final : public Device {
   ~GstDevice() override {
     if (pipeline_ != nullptr) {
       if (sink_ != nullptr) gst_element_set_locked_state(sink_, FALSE);
+      LetUpstreamGo();
       gst_element_set_state(pipeline_, GST_STATE_NULL);
       gst_object_unref(pipeline_);
     }
@@ -352,10 +353,34 @@ class GstDevice final : public Device {
   // once the file is known to play, the sink lets its output go, and takes a
   // fresh one just before the first play. A stream paused after playing holds
   // its clock still, so pause and stop keep the sink.
+  //
+  // While the sink is away, data from upstream is held at the pad that feeds
+  // it: a buffer slipping in after the sink's return and before the seek
+  // would reach it without the stream's opening events.
   void ReleaseSink() {
+    HoldUpstream();
     gst_element_set_locked_state(sink_, TRUE);
     gst_element_set_state(sink_, GST_STATE_READY);
     sink_released_ = true;
+  }
+
+  void HoldUpstream() {
+    GstPad* sink_pad = gst_element_get_static_pad(sink_, "sink");
+    if (sink_pad == nullptr) return;
+    feed_pad_ = gst_pad_get_peer(sink_pad);
+    gst_object_unref(sink_pad);
+    if (feed_pad_ == nullptr) return;
+    hold_probe_ = gst_pad_add_probe(
+        feed_pad_, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
+        [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; }, nullptr, nullptr);
+  }
+
+  void LetUpstreamGo() {
+    if (feed_pad_ == nullptr) return;
+    if (hold_probe_ != 0) gst_pad_remove_probe(feed_pad_, hold_probe_);
+    hold_probe_ = 0;
+    gst_object_unref(feed_pad_);
+    feed_pad_ = nullptr;
   }
 
   // Pre-rolls the sink again from the position the device stands at.
@@ -367,7 +392,15 @@ class GstDevice final : public Device {
       OnError();
       return kErrDeviceFailed;
     }
-    return SeekPipeline(position_ms_, stop_set_ ? stop_ms_ : -1);
+    // The seek's flush wakes anything held; what follows it starts with a new segment.
+    const int64_t stop_ms = stop_set_ ? stop_ms_ : -1;
+    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    const bool sought = gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
+                                         MsToNs(position_ms_), GST_SEEK_TYPE_SET,
+                                         stop_ms >= 0 ? MsToNs(stop_ms) : static_cast<gint64>(GST_CLOCK_TIME_NONE));
+    LetUpstreamGo();
+    if (!sought) return kErrDeviceFailed;
+    return SeekPipeline(position_ms_, stop_ms, /*already_sent=*/true);
   }
 
   ErrorCode GoPlaying() {
@@ -381,12 +414,12 @@ class GstDevice final : public Device {
   }
 
   // With the sink released only the target is kept: the sink takes it when it comes back.
-  ErrorCode SeekPipeline(int64_t start_ms, int64_t stop_ms) {
+  ErrorCode SeekPipeline(int64_t start_ms, int64_t stop_ms, bool already_sent = false) {
     if (!sink_released_) {
       const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
       const gint64 stop_ns = stop_ms >= 0 ? MsToNs(stop_ms) : static_cast<gint64>(GST_CLOCK_TIME_NONE);
-      if (!gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, MsToNs(start_ms),
-                            GST_SEEK_TYPE_SET, stop_ns)) {
+      if (!already_sent && !gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
+                                             MsToNs(start_ms), GST_SEEK_TYPE_SET, stop_ns)) {
         return kErrDeviceFailed;
       }
       if (gst_element_get_state(pipeline_, nullptr, nullptr, kStateTimeout) == GST_STATE_CHANGE_ASYNC) {
@@ -404,6 +437,8 @@ class GstDevice final : public Device {
   GstBus* bus_ = nullptr;
   GstElement* sink_ = nullptr;  // owned by the pipeline
   bool sink_released_ = false;
+  GstPad* feed_pad_ = nullptr;  // the pad held while the sink is away
+  gulong hold_probe_ = 0;
   Mode mode_ = Mode::kStopped;
   int64_t position_ms_ = 0;
   int64_t length_ms_ = 0;
