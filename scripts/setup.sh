@@ -11,7 +11,7 @@ packages=(
   libmpg123-dev
   fonts-wqy-microhei
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils xauth imagemagick desktop-file-utils
+  xvfb xdotool x11-utils xauth imagemagick desktop-file-utils libxml2-utils
   pulseaudio pulseaudio-utils sox lame mpg123 mpv python3
   dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-xlib openbox
   libclang-rt-14-dev clang-14
