@@ -78,13 +78,7 @@ user=$(ps -o user= -p "${pid:-0}")
 [ -n "$user" ] || fail "the program's process cannot be found"
 [ "$user" != root ] || fail "the program runs as root"
 
-# No window manager: give the window the focus, then press the key through XTEST.
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool key Escape
-for _ in $(seq 100); do kill -0 "$player" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$player" 2>/dev/null && fail "Esc did not end the program"
-wait "$player"
-status=$?
+escape_and_wait "$window" "$player" || fail "Esc did not end the program"
 player=""
 [ "$status" -eq 0 ] || fail "exit status $status; the program said: $(cat "$log")"
 echo "PASS"

@@ -51,12 +51,7 @@ hints=$(xprop -id "$window" WM_NORMAL_HINTS)
 grep -q "minimum size: 380 by 250" <<<"$hints" || fail "no fixed minimum size: $hints"
 grep -q "maximum size: 380 by 250" <<<"$hints" || fail "no fixed maximum size: $hints"
 
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool key Escape
-for _ in $(seq 100); do kill -0 "$player" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$player" 2>/dev/null && fail "Esc did not end the program"
-wait "$player"
-status=$?
+escape_and_wait "$window" "$player" || fail "Esc did not end the program"
 player=""
 [ "$status" -eq 0 ] || fail "exit status $status"
 echo "PASS"

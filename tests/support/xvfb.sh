@@ -18,3 +18,15 @@ start_xvfb() {
   done
   return 1
 }
+
+# escape_and_wait WINDOW PID presses Esc in WINDOW and waits up to 10 s for
+# PID to end; sets status to its exit status. Fails when it does not end.
+escape_and_wait() {
+  local window=$1 pid=$2
+  # No window manager: give the window the focus, then press the key through XTEST.
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool key Escape
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && return 1
+  wait "$pid" && status=0 || status=$?
+}
