@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "mci/ascii.h"
+
 namespace mci {
 namespace {
 
@@ -89,8 +91,7 @@ bool SameWord(const std::string& a, const char* b) {
   const size_t n = std::strlen(b);
   if (a.size() != n) return false;
   for (size_t i = 0; i < n; ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
 }

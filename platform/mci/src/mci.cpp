@@ -10,6 +10,7 @@
 
 #include "command.h"
 #include "device.h"
+#include "mci/ascii.h"
 #include "mci/mci.h"
 
 namespace mci {
@@ -23,13 +24,6 @@ struct Registry {
 Registry& State() {
   static Registry registry;
   return registry;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
 }
 
 ErrorCode Report(std::string_view text, ErrorCode result) {
@@ -72,11 +66,11 @@ ErrorCode OpenChecked(const char* type, const char* path, const char* alias_text
   if (!UsableAlias(alias)) return kErrBadAlias;
   if (!KnownType(type)) return kErrBadDeviceType;
   Registry& state = State();
-  if (state.devices.count(Lower(alias)) != 0) return kErrAliasInUse;
+  if (state.devices.count(AsciiLower(alias)) != 0) return kErrAliasInUse;
   if (ErrorCode e = CheckFile(path); e != kSuccess) return e;
   std::unique_ptr<Device> device;
   if (ErrorCode e = OpenDevice(path, device); e != kSuccess) return e;
-  state.devices.emplace(Lower(alias), std::move(device));
+  state.devices.emplace(AsciiLower(alias), std::move(device));
   return kSuccess;
 }
 
@@ -116,7 +110,7 @@ ErrorCode Run(const Command& command, std::string& answer) {
     state.devices.clear();
     return kSuccess;
   }
-  auto it = state.devices.find(Lower(command.alias));
+  auto it = state.devices.find(AsciiLower(command.alias));
   if (it == state.devices.end()) return kErrNoSuchDevice;
   Device& device = *it->second;
   switch (command.verb) {

@@ -1,6 +1,8 @@
 // Extension-to-device table of the media player.
 #include "device_type.h"
 
+#include <mci/ascii.h>
+
 #include <array>
 #include <string>
 
@@ -19,8 +21,6 @@ constexpr std::array<DeviceEntry, 3> kDevices{{
     {"avi", "avivideo"},
 }};
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 const char* DeviceTypeFor(std::string_view file_name) {
@@ -29,8 +29,7 @@ const char* DeviceTypeFor(std::string_view file_name) {
   const std::string_view raw = dot == std::string_view::npos
                                    ? file_name.substr(0, kExtensionLength)
                                    : file_name.substr(dot + 1, kExtensionLength);
-  std::string extension;
-  for (const char c : raw) extension += AsciiLower(c);
+  const std::string extension = mci::AsciiLower(raw);
   for (const DeviceEntry& entry : kDevices) {
     if (extension == entry.extension) return entry.device_type;
   }

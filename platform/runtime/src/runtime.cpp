@@ -137,7 +137,6 @@ void InitRuntime() {
     std::string bad = desc::ResolveHandlers(s.description, h->code_base);
     if (!bad.empty()) Fatal("The window description cannot be read: " + bad + ".");
   }
-  s.program_thread = std::this_thread::get_id();
   // The database provider's routines stand in every slot.
   const ModuleSlotState db = s.module_slots[static_cast<int>(host::ModuleSlot::kDatabaseProvider)];
   for (auto& slot : s.module_slots) {

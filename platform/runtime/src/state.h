@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "description_reader.h"
@@ -45,7 +44,6 @@ struct State {
   std::vector<ExitRoutineFn> exit_routines;
   std::vector<LiveWindow> windows;
   QWidget* owner_window = nullptr;
-  std::thread::id program_thread{};
 
   bool loop_flag = false;
   bool creating = false;
