@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -54,6 +55,43 @@ void RaiseEvent(FormId form, UnitId unit, int32_t event, int32_t argc, const Eve
   std::vector<uintptr_t> values(static_cast<size_t>(std::max(argc, 0)));
   for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<uintptr_t>(args[i].value);
   handler(values.data(), static_cast<int32_t>(values.size()));
+}
+
+// Focus gained and lost: shared by every unit with a face, raised by the runtime.
+constexpr int32_t kEventFocusGained = -7;
+constexpr int32_t kEventFocusLost = -8;
+
+struct FaceOwner {
+  FormId form = 0;
+  UnitId unit = 0;
+};
+
+// The control with a face that is w or holds it, the innermost first; the window's own unit is not one.
+FaceOwner FindFaceOwner(QWidget* w) {
+  for (; w != nullptr; w = w->parentWidget()) {
+    for (LiveWindow& live : S().windows) {
+      desc::Window* window = desc::FindWindow(S().description, live.form);
+      if (window == nullptr) continue;
+      for (size_t i = 1; i < live.units.size() && i < window->units.size(); ++i) {
+        if (!live.units[i] || IsNoFace(window->units[i].record) || live.units[i]->widget() != w) continue;
+        return {live.form, window->units[i].id};
+      }
+    }
+  }
+  return {};
+}
+
+void RaiseFocusEvents(QWidget* old_focus, QWidget* new_focus) {
+  const FaceOwner lost = FindFaceOwner(old_focus);
+  const FaceOwner gained = FindFaceOwner(new_focus);
+  if (lost.unit == gained.unit && lost.form == gained.form) return;
+  const QPointer<QWidget> guard(new_focus);
+  if (lost.unit != 0) RaiseEvent(lost.form, lost.unit, kEventFocusLost, 0, nullptr);
+  if (gained.unit == 0 || guard.isNull()) return;
+  // The first handler may have ended the window: the unit must still be there.
+  const FaceOwner still = FindFaceOwner(guard.data());
+  if (still.unit == gained.unit && still.form == gained.form)
+    RaiseEvent(gained.form, gained.unit, kEventFocusGained, 0, nullptr);
 }
 
 char* ServiceAllocText(const char* text, size_t length) { return AllocText(text, length); }
@@ -151,7 +189,11 @@ void InitRuntime() {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
     // The quit message is the runtime's to post, once the loop flag is set.
     QApplication::setQuitOnLastWindowClosed(false);
-    if (s.owner_window == nullptr) s.owner_window = new QWidget(nullptr, Qt::Window);
+    if (s.owner_window == nullptr) {
+      s.owner_window = new QWidget(nullptr, Qt::Window);
+      // Ends with the owner window at shutdown.
+      QObject::connect(qApp, &QApplication::focusChanged, s.owner_window, &RaiseFocusEvents);
+    }
   }
 }
 
