@@ -13,7 +13,12 @@
 #include <QWidget>
 #include <qdrawutil.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+
+#include <qguiapplication_platform.h>
+#include <xcb/xcb.h>
 
 #include "text/gbk.h"
 
@@ -87,6 +92,45 @@ QIcon DefaultIcon() {
   }
   return icon;
 }
+
+// Motif window-manager hints: the one place X lets a program take Move out of
+// the window menu and stop the window manager from moving it. The toolkit
+// writes them from its window flags and always offers Move; this edits its value.
+namespace wm {
+constexpr uint32_t kFlagFunctions = 1u << 0;
+constexpr uint32_t kFuncAll = 1u << 0;  // with it set, the other bits name what is taken away
+constexpr uint32_t kFuncMove = 1u << 2;
+constexpr uint32_t kHintWords = 5;
+
+void OfferMove(QWidget& window, bool offered) {
+  auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+  if (c == nullptr || !window.testAttribute(Qt::WA_WState_Created)) return;
+  const auto id = static_cast<xcb_window_t>(window.winId());
+  static constexpr char kName[] = "_MOTIF_WM_HINTS";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+  if (atom == nullptr) return;
+  const xcb_atom_t hints_atom = atom->atom;
+  free(atom);
+  uint32_t hints[kHintWords] = {};
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, id, hints_atom, hints_atom, 0, kHintWords), nullptr);
+  if (reply != nullptr && reply->format == 32) {
+    const int words = std::min<int>(xcb_get_property_value_length(reply) / 4, kHintWords);
+    std::memcpy(hints, xcb_get_property_value(reply), static_cast<size_t>(words) * 4);
+  }
+  free(reply);
+  if ((hints[0] & kFlagFunctions) == 0) {
+    hints[0] |= kFlagFunctions;
+    hints[1] = kFuncAll;
+  }
+  const bool inverted = (hints[1] & kFuncAll) != 0;
+  if (offered != inverted) hints[1] |= kFuncMove;
+  else hints[1] &= ~kFuncMove;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, hints_atom, hints_atom, 32, kHintWords, hints);
+  xcb_flush(c);
+}
+}  // namespace wm
 
 bool Sizable(int32_t border) { return border == 1 || border == 3 || border == 5; }
 
@@ -208,6 +252,11 @@ class WindowUnit : public rt::WindowFace, public QObject {
     if (target != nullptr) target->setFocus(Qt::ActiveWindowFocusReason);
   }
   void Deactivated() { last_focus_ = QApplication::focusWidget(); }
+  // The toolkit rewrites the hints with every native window it makes.
+  void ApplyMovable() {
+    if (settings_.movable == 0 || movable_applied_) wm::OfferMove(*face_, settings_.movable != 0);
+    movable_applied_ = settings_.movable == 0;
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -313,6 +362,7 @@ class WindowUnit : public rt::WindowFace, public QObject {
   std::vector<QPointer<QWidget>> tab_order_;
   QPointer<QWidget> last_focus_;
   QSize fitted_frame_{0, 0};
+  bool movable_applied_ = false;  // the hints say "no Move"
 };
 
 void FormWidget::closeEvent(QCloseEvent* event) {
@@ -358,6 +408,7 @@ bool FormWidget::event(QEvent* event) {
     case QEvent::Resize:
       if (isVisible() && !isMaximized() && !isMinimized()) unit_.FitOuterSize();
       break;
+    case QEvent::WinIdChange: unit_.ApplyMovable(); break;
     case QEvent::WindowActivate: unit_.Activated(); break;
     case QEvent::WindowDeactivate: unit_.Deactivated(); break;
     default: break;
@@ -439,6 +490,7 @@ bool WindowUnit::WriteProperty(int32_t own, int32_t, uint64_t value) {
     default:
       if (int32_t* field = IntField(settings_, own)) {
         *field = rt::LowInt(value);
+        if (own == kMovable) ApplyMovable();
         return true;
       }
       return false;
