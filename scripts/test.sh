@@ -66,8 +66,8 @@ if [ "$fuzz" -eq 1 ]; then
   fuzz_build="$build-fuzz"
   stamp "fuzzers in $fuzz_build"
   start=$SECONDS
-  cmake -S tests/fuzz -B "$fuzz_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DZORVAK_FUZZ_SECONDS="${ZORVAK_FUZZ_SECONDS:-45}" >/dev/null
+  cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DZORVAK_FUZZ=ON -DZORVAK_FUZZ_SECONDS="${ZORVAK_FUZZ_SECONDS:-45}" >/dev/null
   cmake --build "$fuzz_build" -j "$jobs"
   stamp "fuzz build took $((SECONDS - start)) s"
   run_tests fuzz "$fuzz_build" -L fuzz "${ctest_args[@]}"

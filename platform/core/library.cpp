@@ -8,9 +8,7 @@
 #include "runtime/commands.h"
 #include "runtime/program.h"
 #include "services.h"
-#ifdef CORE_HAS_WINDOW
 #include "window.h"
-#endif
 
 namespace core {
 namespace {
@@ -23,11 +21,7 @@ constexpr uint32_t kNoFaceFlags = rt::kTypeHasEvents | rt::kTypeNoFace;
 constexpr size_t kTypeCount = 32;
 std::array<rt::DataTypeRecord, kTypeCount> MakeTypes() {
   std::array<rt::DataTypeRecord, kTypeCount> t{};
-#ifdef CORE_HAS_WINDOW
   t[0] = {"\xB4\xB0\xBF\xDA", "Window", kFaceFlags, &CreateWindowUnit};  // 窗口
-#else
-  t[0] = {"\xB4\xB0\xBF\xDA", "Window", kFaceFlags, nullptr};
-#endif
   t[4] = {"\xB1\xE0\xBC\xAD\xBF\xF2", "EditBox", kFaceFlags, &CreateEditBox};         // 编辑框
   t[10] = {"\xB0\xB4\xC5\xA5", "Button", kFaceFlags, &CreateButton};                  // 按钮
   t[19] = {"\xBB\xAC\xBF\xE9\xCC\xF5", "SliderBar", kFaceFlags, &CreateSlider};       // 滑块条
