@@ -29,13 +29,13 @@ if [ ! -s "$mp3" ]; then
   rm -f "$work/src.wav"
 fi
 
-# The sound server: a null sink kept running in short blocks by a silent loopback.
+# The sound server: a null sink, and a silent source that peers.py loops into
+# it to keep it running in short blocks (the busy sink) or not (the idle one).
 mkdir -p "$work/pulse/runtime"
 cat > "$work/pulse/server.pa" <<PA
 load-module module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/native
 load-module module-null-sink sink_name=null rate=44100 channels=2
 load-module module-null-source source_name=null_silence rate=44100 channels=2
-load-module module-loopback source=null_silence sink=null latency_msec=20 source_dont_move=true sink_dont_move=true
 set-default-sink null
 PA
 HOME="$work/pulse" XDG_CONFIG_HOME="$work/pulse" XDG_RUNTIME_DIR="$work/pulse/runtime" \
@@ -43,6 +43,7 @@ HOME="$work/pulse" XDG_CONFIG_HOME="$work/pulse" XDG_RUNTIME_DIR="$work/pulse/ru
   pulseaudio -n --daemonize=no --system=false --exit-idle-time=-1 --disallow-exit=true \
   --use-pid-file=false --log-target=stderr -F "$work/pulse/server.pa" 2>"$work/pulse.log" &
 pids+=($!)
+server_pid=$!
 server="unix:$work/pulse/native"
 for _ in $(seq 100); do pactl --server="$server" info >/dev/null 2>&1 && break; sleep 0.1; done
 sleep 2  # the null sink's first long block
@@ -50,10 +51,11 @@ sleep 2  # the null sink's first long block
 display=":$((80 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log" &
 pids+=($!)
+x_pid=$!
 export DISPLAY="$display"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 export XDG_RUNTIME_DIR="$work/xdg"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 python3 "$here/peers.py" --program "$build/app/zorvak" --window-mapped "$build/bench/peers/peers_window_mapped" \
-  --mp3 "$mp3" --server "$server" "$@"
+  --mp3 "$mp3" --server "$server" --server-pid "$server_pid" --x-pid "$x_pid" "$@"
