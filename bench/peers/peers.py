@@ -122,6 +122,12 @@ def read_switches(path):
     return v, n
 
 
+def read_runtime(path):
+    """CPU time in seconds from schedstat, which counts in nanoseconds where stat counts in ticks."""
+    with open(path) as f:
+        return int(f.read().split()[0]) / 1e9
+
+
 def snapshot(pid):
     """Per thread: name, CPU s, voluntary and involuntary switches."""
     threads = {}
@@ -131,17 +137,19 @@ def snapshot(pid):
         return threads
     for tid in tids:
         try:
-            name, cpu = read_stat(f"/proc/{pid}/task/{tid}/stat")
+            name, _ = read_stat(f"/proc/{pid}/task/{tid}/stat")
+            cpu = read_runtime(f"/proc/{pid}/task/{tid}/schedstat")
             v, n = read_switches(f"/proc/{pid}/task/{tid}/status")
         except (FileNotFoundError, ProcessLookupError, ValueError):
             continue
-        threads[tid] = (name, cpu, v, n)
+        # The leader is named after the binary: one name for every build.
+        threads[tid] = ("main" if tid == str(pid) else name, cpu, v, n)
     return threads
 
 
 def process_cpu(pid):
-    """utime+stime of the whole process, threads that ended included."""
-    return read_stat(f"/proc/{pid}/stat")[1]
+    """CPU s of the threads alive now."""
+    return sum(t[1] for t in snapshot(pid).values())
 
 
 def process_switches(pid, snap):
@@ -173,19 +181,16 @@ class Window:
     def __init__(self, pid, others):
         self.pid, self.others = pid, others
         self.t0 = time.monotonic()
-        self.c0 = process_cpu(pid)
         self.s0 = snapshot(pid)
         self.o0 = {k: process_cpu(p) for k, p in others.items() if p}
 
     def close(self):
         t1 = time.monotonic()
-        c1 = process_cpu(self.pid)
         s1 = snapshot(self.pid)
         o1 = {k: process_cpu(p) for k, p in self.others.items() if p}
         span = t1 - self.t0
-        row = {"cpu_s_per_min": (c1 - self.c0) / span * 60,
-               "cpu_pct": (c1 - self.c0) / span * 100}
         switches = 0
+        cpu_total = 0.0
         threads = {}
         for tid, (name, cpu, v, n) in s1.items():
             _, cpu0, v0, n0 = self.s0.get(tid, (name, 0.0, 0, 0))
@@ -194,6 +199,9 @@ class Window:
             t[1] += (v - v0) / span
             t[2] += (n - n0) / span
             switches += (v - v0) + (n - n0)
+            cpu_total += cpu - cpu0
+        # Threads that ended inside the span are missed: in steady playback none do.
+        row = {"cpu_s_per_min": cpu_total / span * 60, "cpu_pct": cpu_total / span * 100}
         row["switches_per_s"] = switches / span
         row["threads"] = threads
         for k, c in o1.items():
@@ -239,12 +247,13 @@ def release_on(x, window, xy):
     return x.button(False)
 
 
-def start_program(args, env):
+def start_program(args, env, binary=None):
     """Starts the player; gives (process, window id, start to map in ms)."""
     waiter = subprocess.Popen([args.window_mapped], stdout=subprocess.PIPE, text=True)
     assert waiter.stdout.readline().strip() == "ready"
     t0 = now_ns()
-    proc = subprocess.Popen([args.program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen([binary or args.program], env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
     line = waiter.stdout.readline().split()
     waiter.wait()
     return proc, line[1], (int(line[0]) - t0) / 1e6
@@ -263,8 +272,9 @@ def peer_command(name, args):
 def measure(name, args, env, mon, x, others):
     row = {}
     mon.start()
-    if name == "program":
-        proc, window, row["window_ms"] = start_program(args, env)
+    if name.startswith("program"):
+        binary = args.before if name == "program-before" else args.program
+        proc, window, row["window_ms"] = start_program(args, env, binary)
         time.sleep(1.0)
         click(window, OPEN)
         time.sleep(1.0)
@@ -287,7 +297,7 @@ def measure(name, args, env, mon, x, others):
     row.update(w.close())
     row["playing_peak_mb"] = peak_kb(proc.pid) / 1024
     row["peak_mb"] = max(row["peak_mb"], row["playing_peak_mb"])
-    if name == "program":
+    if name.startswith("program"):
         click(window, PAUSE)
         time.sleep(args.settle)
         w = Window(proc.pid, {})
@@ -358,9 +368,10 @@ def report(rows, names, sinks, args):
                 out.append(f"| {t} | {spread([v[0] for v in vals], '.3f')} | {spread([v[1] for v in vals], '.1f')} "
                            f"| {spread([v[2] for v in vals], '.1f')} |")
             out.append("")
-        if "program" in names:
-            out.append("Program paused: " + spread([r.get("paused_cpu_pct", float("nan"))
-                                                    for r in rows[(sink, "program")]], ".3f") + " % of one core\n")
+        for n in names:
+            if n.startswith("program"):
+                out.append(f"{n} paused: " + spread([r.get("paused_cpu_pct", float("nan"))
+                                                    for r in rows[(sink, n)]], ".3f") + " % of one core\n")
     if rows.get("idle"):
         out.append("Program with no file open: " + spread([r["idle_cpu_pct"] for r in rows["idle"]], ".3f")
                    + " % of one core, " + spread([r["idle_switches_per_s"] for r in rows["idle"]], ".1f")
@@ -372,6 +383,7 @@ def report(rows, names, sinks, args):
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--program", required=True)
+    p.add_argument("--before", default="", help="another build of the program, measured as program-before")
     p.add_argument("--window-mapped", required=True)
     p.add_argument("--mp3", required=True)
     p.add_argument("--server", required=True)
@@ -401,6 +413,9 @@ def main():
     sink = Sink(args.server)
     x = X()
     names = args.players.split(",")
+    if args.before:
+        names.insert(1, "program-before")
+        args.thread_players += ",program-before"
     sinks = args.sinks.split(",")
     cold = start_program(args, env)[0]  # a cold start first, so every measured one is warm
     cold.send_signal(signal.SIGTERM)
