@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "mci_test_util.h"
 #include "test_support/fixtures.h"
@@ -74,6 +76,36 @@ TEST_F(OpenTest, NamesAreLocalPathsWhateverTheirBytes) {
     EXPECT_NEAR(mci_test::AskNumber("status n length"), 4000, 26) << name;
     EXPECT_EQ(mci_test::Send("close n"), kSuccess);
   }
+}
+
+// The exact-length walk over a file's frames is bounded with the rest of the
+// open: 3 GiB of the smallest MPEG frames (Layer I, 32 kbit/s, 48 kHz, mono,
+// silent; 224 hours) take several seconds to walk, and the open answers within
+// its own bound of a few seconds however large the file is.
+TEST_F(OpenTest, AHugeFileOpensWithinTheBound) {
+  const std::string path = FixtureDir() + "/huge.mp3";
+  {
+    std::string frame = {'\xff', '\xff', '\x14', '\xc0'};  // no CRC, 32 kbit/s, 48 kHz, mono
+    frame.resize(32, '\0');                                 // nothing allocated: silence
+    std::string block;
+    for (int i = 0; i < (1 << 15); ++i) block += frame;  // 1 MiB
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < 3072; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    ASSERT_TRUE(out.good());
+  }
+  constexpr auto kDeviceBound = std::chrono::seconds(3);
+  constexpr auto kSlack = std::chrono::milliseconds(1500);
+  const auto start = std::chrono::steady_clock::now();
+  const ErrorCode opened = Open("MPEGvideo", path.c_str(), "huge");
+  const auto took = std::chrono::steady_clock::now() - start;
+  std::filesystem::remove(path);
+  ASSERT_EQ(opened, kSuccess);
+  EXPECT_LT(took, kDeviceBound + kSlack)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  // The estimate from the file size stands in for the walk: 224 hours.
+  EXPECT_NEAR(mci_test::AskNumber("status huge length") / 3600e3, 223.7, 1.0);
+  EXPECT_EQ(mci_test::Send("play huge"), kSuccess);
+  EXPECT_EQ(Ask("status huge mode"), "playing");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Playback on real pipelines: lengths, the pause toggle's click sequences,
 // seeks, end of stream.
 #include <algorithm>
-#include <ostream>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <ostream>
 #include <thread>
 
 #include "mci_test_util.h"
@@ -251,6 +253,47 @@ TEST_F(PlaybackTest, PauseAndResumeOutsideTheirModesChangeNothing) {
   EXPECT_GT(stopped_ms, 0);  // stop does not rewind
   EXPECT_EQ(Send("stop a"), kSuccess);
   EXPECT_EQ(AskNumber("status a position"), stopped_ms);
+}
+
+// A file GStreamer plays but cannot time: FLAC whose stream header gives
+// "unknown" (0) as its sample count. Made from a 3 s tone.
+std::string FlacWithoutLength() {
+  const std::string path = test_support::FixtureDir() + "/no_length.flac";
+  EXPECT_EQ(test_support::RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "3",
+                                      "sine", "440", "gain", "-6"}),
+            0);
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  // "fLaC", a 4-byte block header, then the stream info: the 36-bit sample
+  // count starts in the low nibble of its 14th byte.
+  constexpr size_t kCount = 4 + 4 + 13;
+  EXPECT_GT(bytes.size(), kCount + 5);
+  bytes[kCount] = static_cast<char>(bytes[kCount] & 0xf0);
+  for (size_t i = 1; i <= 4; ++i) bytes[kCount + i] = 0;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  return path;
+}
+
+// With no length known, positions are not held to a length of 0: pause keeps
+// where it was, a play from 0 plays, and the end of the stream is where the
+// sound ended.
+TEST_F(PlaybackTest, UnknownLengthNeitherZeroesThePositionNorCountsAsTheEnd) {
+  ASSERT_EQ(Open("waveaudio", FlacWithoutLength().c_str(), "u"), kSuccess);
+  ASSERT_EQ(AskNumber("status u length"), 0);
+  ASSERT_EQ(Send("play u"), kSuccess);
+  std::this_thread::sleep_for(600ms);
+  ASSERT_EQ(Send("pause u"), kSuccess);
+  EXPECT_EQ(Ask("status u mode"), "paused");
+  const double paused_ms = AskNumber("status u position");
+  EXPECT_GT(paused_ms, 300);
+  EXPECT_LT(paused_ms, 2000);
+  ASSERT_EQ(Send("stop u"), kSuccess);
+  ASSERT_EQ(Send("seek u to start"), kSuccess);
+  ASSERT_EQ(Send("play u from 0"), kSuccess);
+  EXPECT_EQ(Ask("status u mode"), "playing");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_GT(AskNumber("status u position"), 100);
 }
 
 }  // namespace

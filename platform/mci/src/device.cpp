@@ -9,6 +9,7 @@
 #include <gst/audio/gstaudiobasesink.h>
 #include <gst/gst.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,7 +20,7 @@ namespace mci {
 namespace {
 
 // Bounds on every wait for the engine, so that no command can hang.
-constexpr GstClockTime kOpenTimeout = 3 * GST_SECOND;
+constexpr std::chrono::seconds kOpenTimeout{3};
 constexpr GstClockTime kStateTimeout = 3 * GST_SECOND;
 // The sink wakes every kLatencyTime to refill a buffer of kBufferTime: a few
 // wake-ups a second instead of the default hundred. Pause, stop and position
@@ -152,9 +153,11 @@ class GstDevice final : public Device {
     if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
       return kErrCannotPlay;
     }
-    const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(kOpenTimeout / GST_USECOND);
+    // One bound for the whole open, the length scan included, whatever the file's size.
+    const auto deadline = std::chrono::steady_clock::now() + kOpenTimeout;
     for (;;) {
-      const gint64 left_us = deadline - g_get_monotonic_time();
+      const int64_t left_us =
+          std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now()).count();
       if (left_us <= 0) return kErrTimeout;
       GstMessage* msg = gst_bus_timed_pop(bus_, static_cast<GstClockTime>(left_us) * GST_USECOND);
       if (msg == nullptr) return kErrTimeout;
@@ -170,9 +173,10 @@ class GstDevice final : public Device {
       length_ms_ = NsToMs(duration_ns);
     }
     // The pipeline only estimates an MPEG audio stream without a frame-count
-    // header; a frame walk is exact and takes milliseconds.
+    // header; a frame walk is exact and takes milliseconds for a song. A walk
+    // that cannot finish in the time left keeps the estimate.
     if (HasElementOf(GST_BIN(pipeline_), "mpegaudioparse")) {
-      if (auto scanned = ScanMp3LengthMs(path)) length_ms_ = *scanned;
+      if (auto scanned = ScanMp3LengthMs(path, deadline)) length_ms_ = *scanned;
     }
     ReleaseSink();
     return kSuccess;
@@ -181,7 +185,7 @@ class GstDevice final : public Device {
   ErrorCode Play(int64_t from_ms, int64_t to_ms) override {
     Drain();
     if (failed_) return kErrDeviceFailed;
-    if (from_ms > length_ms_ || to_ms > length_ms_) return kErrOutOfRange;
+    if (length_ms_ > 0 && (from_ms > length_ms_ || to_ms > length_ms_)) return kErrOutOfRange;
     if (from_ms < 0 && to_ms < 0 && !stop_set_) {
       // At the end of the stream "play" is accepted and the device stays
       // stopped there: it neither rewinds nor replays.
@@ -190,7 +194,7 @@ class GstDevice final : public Device {
     }
     const int64_t start_ms = from_ms >= 0 ? from_ms : PositionMs();
     if (ErrorCode e = GoPaused(); e != kSuccess) return e;
-    if (start_ms >= length_ms_) {
+    if (length_ms_ > 0 && start_ms >= length_ms_) {
       MarkAtEnd(length_ms_);
       return kSuccess;
     }
@@ -232,7 +236,7 @@ class GstDevice final : public Device {
     int64_t target_ms = to.kind == Position::Kind::kStart ? 0
                         : to.kind == Position::Kind::kEnd ? length_ms_
                                                            : to.ms;
-    if (target_ms > length_ms_) return kErrOutOfRange;
+    if (length_ms_ > 0 && target_ms > length_ms_) return kErrOutOfRange;
     if (ErrorCode e = GoPaused(); e != kSuccess) return e;
     mode_ = Mode::kStopped;
     if (target_ms >= length_ms_ && length_ms_ > 0) {
@@ -342,7 +346,7 @@ class GstDevice final : public Device {
     // What the listener heard last, now that the sink holds still.
     gint64 position_ns = 0;
     if (gst_element_query_position(pipeline_, GST_FORMAT_TIME, &position_ns) && position_ns >= 0) {
-      position_ms_ = std::min(NsToMs(position_ns), length_ms_);
+      position_ms_ = length_ms_ > 0 ? std::min(NsToMs(position_ns), length_ms_) : NsToMs(position_ns);
     }
     return kSuccess;
   }

@@ -16,7 +16,10 @@ namespace {
 
 class WindowReader {
  public:
-  explicit WindowReader(int fd) : fd_(fd) {}
+  WindowReader(int fd, std::chrono::steady_clock::time_point deadline) : fd_(fd), deadline_(deadline) {}
+
+  // Set once a read stopped at the deadline: what was walked is only a part.
+  bool timed_out() const { return timed_out_; }
 
   mpg123_ssize_t Read(void* out, size_t n) {
     auto* dst = static_cast<unsigned char*>(out);
@@ -48,7 +51,12 @@ class WindowReader {
   }
 
  private:
+  // The deadline is checked once a window, so a large or slow file stops within one read of it.
   bool Fill() {
+    if (std::chrono::steady_clock::now() >= deadline_) {
+      timed_out_ = true;
+      return false;
+    }
     const ssize_t got = pread(fd_, window_.data(), window_.size(), pos_);
     if (got <= 0) return false;
     window_start_ = pos_;
@@ -58,6 +66,8 @@ class WindowReader {
 
   static constexpr size_t kWindowBytes = 256 * 1024;
   int fd_ = -1;
+  std::chrono::steady_clock::time_point deadline_;
+  bool timed_out_ = false;
   std::vector<unsigned char> window_ = std::vector<unsigned char>(kWindowBytes);
   off_t window_start_ = 0;
   size_t window_len_ = 0;
@@ -73,10 +83,10 @@ off_t SeekThunk(void* handle, off_t offset, int whence) {
 
 }  // namespace
 
-std::optional<int64_t> ScanMp3LengthMs(const char* path) {
+std::optional<int64_t> ScanMp3LengthMs(const char* path, std::chrono::steady_clock::time_point deadline) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  WindowReader reader(fd);
+  WindowReader reader(fd, deadline);
   std::optional<int64_t> length_ms;
   mpg123_handle* handle = mpg123_new(nullptr, nullptr);
   if (handle != nullptr) {
@@ -86,9 +96,12 @@ std::optional<int64_t> ScanMp3LengthMs(const char* path) {
     int encoding = 0;
     if (mpg123_replace_reader_handle(handle, ReadThunk, SeekThunk, nullptr) == MPG123_OK &&
         mpg123_open_handle(handle, &reader) == MPG123_OK &&
-        mpg123_getformat(handle, &rate, &channels, &encoding) == MPG123_OK && rate > 0 &&
-        mpg123_scan(handle) == MPG123_OK) {
-      const off_t samples = mpg123_length(handle);
+        mpg123_getformat(handle, &rate, &channels, &encoding) == MPG123_OK && rate > 0) {
+      // Before the walk the library knows the length from a frame-count
+      // header, or estimates it from the file's size and the first frames.
+      const off_t estimate = mpg123_length(handle);
+      const bool walked = mpg123_scan(handle) == MPG123_OK && !reader.timed_out();
+      const off_t samples = walked ? mpg123_length(handle) : estimate;
       if (samples > 0) length_ms = static_cast<int64_t>(samples) * 1000 / rate;
     }
     mpg123_close(handle);

@@ -2,6 +2,15 @@
 // command strings ("play a", "status a mode", ...). 0 is success; any other
 // value is an error code that ErrorText explains. Knows nothing of the
 // toolkit or the component runtime. Call from one thread only.
+//
+// Chosen behaviours:
+// - An open answers within a few seconds whatever the file: its size, its
+//   storage or its content. An MPEG audio file's length is exact from a walk
+//   over its frames; a walk that cannot finish in that time (a file of many
+//   hours) gives an estimate from the file's size.
+// - A length of 0 means the length is not known (the file plays, but gives no
+//   duration). Positions are then not held to it: pause keeps the position,
+//   play from 0 plays, and no position is out of range.
 #pragma once
 
 #include <cstddef>
