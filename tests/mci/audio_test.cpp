@@ -2,6 +2,7 @@
 // pause silences it, resume continues, sound follows play however long the
 // device stood still, and a lost server fails the device cleanly.
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "mci_test_util.h"
@@ -155,6 +156,68 @@ TEST_F(AudioTest, ALostServerStopsTheDeviceAndTheNextOpenWorks) {
   mci_test::UseFakeSink();
   EXPECT_EQ(Open("MPEGvideo", FixturePath(Fixture::kToneCbr).c_str(), "t"), kSuccess);
   EXPECT_EQ(Send("play t"), kSuccess);
+}
+
+// A file cut to nothing while it plays: what was read before the cut plays
+// out, and the device stops where the sound ended, not at the length. Stop
+// (stop, then seek to start) rewinds as for any stop.
+TEST_F(AudioTest, AFileCutShortEndsWhereTheSoundEnded) {
+  using Clock = std::chrono::steady_clock;
+  const std::string path = test_support::FixtureDir() + "/cut.mp3";
+  const std::string wav_path = test_support::FixtureDir() + "/cut.wav";
+  std::filesystem::copy_file(FixturePath(Fixture::k205960ms), path,
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(Open("MPEGvideo", path.c_str(), "t"), kSuccess);
+  const double length_ms = AskNumber("status t length");
+  test_support::MonitorRecorder recorder(server_, wav_path);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(Send("play t"), kSuccess);
+  std::this_thread::sleep_for(1000ms);
+  std::filesystem::resize_file(path, 0);
+  const auto deadline = Clock::now() + 15s;
+  while (Ask("status t mode") == "playing" && Clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(Ask("status t mode"), "stopped");
+  const double ended_ms = AskNumber("status t position");
+  std::this_thread::sleep_for(300ms);
+  recorder.Stop();
+
+  const std::vector<test_support::LoudSpan> spans = test_support::LoudSpans(test_support::ReadWav(wav_path));
+  ASSERT_EQ(spans.size(), 1u);
+  EXPECT_LT(ended_ms, length_ms - 60000);
+  EXPECT_NEAR(ended_ms, static_cast<double>(spans[0].length_ms), 150);
+  // The player's Stop.
+  ASSERT_EQ(Send("stop t"), kSuccess);
+  ASSERT_EQ(Send("seek t to start"), kSuccess);
+  EXPECT_EQ(Ask("status t mode"), "stopped");
+  EXPECT_EQ(AskNumber("status t position"), 0);
+  // Play from there: nothing is left to hear, and it ends where it began.
+  ASSERT_EQ(Send("play t"), kSuccess);
+  const auto replay_deadline = Clock::now() + 5s;
+  while (Ask("status t mode") == "playing" && Clock::now() < replay_deadline) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(Ask("status t mode"), "stopped");
+  EXPECT_EQ(AskNumber("status t position"), 0);
+}
+
+// A file removed while it plays is still open: it plays to its end.
+TEST_F(AudioTest, AFileRemovedWhileItPlaysPlaysToTheEnd) {
+  const std::string path = test_support::FixtureDir() + "/removed.mp3";
+  std::filesystem::copy_file(FixturePath(Fixture::kToneCbr), path,
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(Open("MPEGvideo", path.c_str(), "t"), kSuccess);
+  const double length_ms = AskNumber("status t length");
+  ASSERT_EQ(Send("play t"), kSuccess);
+  std::this_thread::sleep_for(500ms);
+  std::filesystem::remove(path);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (Ask("status t mode") == "playing" && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(Ask("status t mode"), "stopped");
+  EXPECT_EQ(AskNumber("status t position"), length_ms);
 }
 
 }  // namespace

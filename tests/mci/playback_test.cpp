@@ -294,6 +294,8 @@ TEST_F(PlaybackTest, UnknownLengthNeitherZeroesThePositionNorCountsAsTheEnd) {
   EXPECT_EQ(Ask("status u mode"), "playing");
   std::this_thread::sleep_for(300ms);
   EXPECT_GT(AskNumber("status u position"), 100);
+  ASSERT_TRUE(WaitForMode("u", "stopped", 5s));
+  EXPECT_NEAR(AskNumber("status u position"), 3000, 100);
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ constexpr GstClockTime kStateTimeout = 3 * GST_SECOND;
 // stay exact because the sound server corks or flushes what it holds.
 constexpr gint64 kBufferTimeUs = 400 * 1000;
 constexpr gint64 kLatencyTimeUs = 100 * 1000;
+// An end of stream this close to the expected end is the end itself.
+constexpr int64_t kEndSlackMs = 250;
 constexpr const char* kSinkVariable = "ZORVAK_AUDIO_SINK";
 constexpr const char* kNoAudio = "zorvak-no-audio";
 
@@ -295,11 +297,22 @@ class GstDevice final : public Device {
     }
   }
 
+  // The position stands where the sound ended. A stream that ends within a
+  // few frames of its end (the "play ... to" end or the length) stops exactly
+  // there; one cut short (a file truncated while it plays) stops where it was
+  // cut, not at the length.
   void OnEndOfStream() {
     if (mode_ != Mode::kPlaying) return;
+    const int64_t end_ms = stop_set_ ? stop_ms_ : length_ms_;
+    gint64 heard_ns = 0;
+    int64_t heard_ms = end_ms;
+    if (gst_element_query_position(pipeline_, GST_FORMAT_TIME, &heard_ns) && heard_ns >= 0) {
+      heard_ms = NsToMs(heard_ns);
+      if (end_ms > 0 && heard_ms >= end_ms - kEndSlackMs) heard_ms = end_ms;
+    }
     gst_element_set_state(pipeline_, GST_STATE_PAUSED);
     gst_element_get_state(pipeline_, nullptr, nullptr, kStateTimeout);
-    MarkAtEnd(stop_set_ ? stop_ms_ : length_ms_);
+    MarkAtEnd(heard_ms);
   }
 
   // A decode error, a vanished file or a lost sound server: the device stops

@@ -11,6 +11,11 @@
 // - A length of 0 means the length is not known (the file plays, but gives no
 //   duration). Positions are then not held to it: pause keeps the position,
 //   play from 0 plays, and no position is out of range.
+// - At the end of the stream the device stops where the sound ended: at the
+//   length (or the "play ... to" end) when it ended within a few frames of
+//   it, else where it was cut short (a file truncated while it plays). Play
+//   there does not rewind; "seek to start" does, as after any stop. A file
+//   removed while it plays is still open and plays to its end.
 #pragma once
 
 #include <cstddef>
