@@ -8,10 +8,12 @@ build=$(realpath "$1")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 xvfb=""
+bus=""
 player=""
 prefix=$(mktemp -d)
 cleanup() {
   [ -n "$player" ] && kill "$player" 2>/dev/null
+  [ -n "$bus" ] && kill "$bus" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$prefix"
@@ -58,7 +60,12 @@ start_xvfb 1024x768x24 || fail "no Xvfb display could be started"
 home=$(mktemp -d -p "$prefix")
 chmod 777 "$home"
 log="$home/log"
-"${as_user[@]}" env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" HOME="$home" \
+# The user's session: a bus and a runtime folder of their own, as a desktop
+# login gives them; nothing of the caller's environment.
+start_session_bus "$home" "${as_user[@]}" || fail "no session bus could be started: $(cat "$home/bus.log")"
+"${as_user[@]}" mkdir -m 700 "$home/runtime" || fail "cannot make the runtime folder"
+"${as_user[@]}" env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" HOME="$home" LANG=C.UTF-8 \
+  XDG_RUNTIME_DIR="$home/runtime" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
   ZORVAK_AUDIO_SINK="fakesink sync=true" \
   ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
   ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} \

@@ -6,22 +6,30 @@ program=$(realpath "$1")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 xvfb=""
+bus=""
 player=""
+workdir=$(mktemp -d)
 cleanup() {
   [ -n "$player" ] && kill "$player" 2>/dev/null
+  [ -n "$bus" ] && kill "$bus" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   wait 2>/dev/null
+  rm -rf "$workdir"
 }
 trap cleanup EXIT
 
 # shellcheck source=/dev/null
 source "$(dirname "$0")/../support/xvfb.sh"
 start_xvfb 1366x768x24 || fail "no Xvfb display could be started"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+start_session_bus "$workdir" || fail "no session bus could be started: $(cat "$workdir/bus.log")"
+mkdir -m 700 "$workdir/runtime"
 
-workdir=$(mktemp -d)
-trap 'cleanup; rm -rf "$workdir"' EXIT
-(cd "$workdir" && ZORVAK_AUDIO_SINK="fakesink sync=true" exec "$program") &
+# The program sees only the session the test made, whatever the caller's is.
+(cd "$workdir" && exec env -i PATH=/usr/bin:/bin HOME="$workdir" LANG=C.UTF-8 DISPLAY="$DISPLAY" \
+  XDG_RUNTIME_DIR="$workdir/runtime" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
+  ZORVAK_AUDIO_SINK="fakesink sync=true" \
+  ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
+  ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} "$program") &
 player=$!
 
 window=""

@@ -1,5 +1,8 @@
-# Sourced by test scripts: start_xvfb WxHxD starts Xvfb on a free display
-# number, sets DISPLAY and the variable xvfb to its pid; fails when none starts.
+# Sourced by test scripts: the parts of a desktop session a test starts itself,
+# so that nothing depends on the caller's environment.
+
+# start_xvfb WxHxD starts Xvfb on a free display number, sets DISPLAY and the
+# variable xvfb to its pid; fails when none starts.
 start_xvfb() {
   local screen=$1 n
   xvfb=""
@@ -17,6 +20,44 @@ start_xvfb() {
     xvfb=""
   done
   return 1
+}
+
+# start_session_bus DIR [PREFIX...] starts a private session bus listening in
+# DIR, run through PREFIX (for example runuser -u nobody --) so that the user
+# who runs the program owns it; sets DBUS_SESSION_BUS_ADDRESS and the variable
+# bus to its pid. Without a bus the toolkit asks libdbus to find or launch one,
+# and that path keeps a block LeakSanitizer reports. The bus offers no
+# services: what the toolkit asks of one (accessibility, portals) it is told
+# is not there, the same on every machine. Fails when the bus does not start.
+start_session_bus() {
+  local dir=$1
+  shift
+  bus=""
+  cat >"$dir/bus.conf" <<CONF
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$dir/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+  : >"$dir/bus.address"
+  chmod 644 "$dir/bus.conf"
+  "$@" dbus-daemon --config-file="$dir/bus.conf" --nofork --nopidfile --print-address=3 \
+    3>"$dir/bus.address" >"$dir/bus.log" 2>&1 &
+  bus=$!
+  for _ in $(seq 100); do [ -s "$dir/bus.address" ] && break; sleep 0.05; done
+  if [ ! -s "$dir/bus.address" ]; then
+    kill "$bus" 2>/dev/null
+    bus=""
+    return 1
+  fi
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$dir/bus.address")
+  export DBUS_SESSION_BUS_ADDRESS
 }
 
 # escape_and_wait WINDOW PID presses Esc in WINDOW and waits up to 10 s for

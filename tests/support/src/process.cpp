@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 extern char** environ;
 
@@ -32,10 +34,19 @@ int WaitStatus(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// argv and this process's environment plus `extra_env`, as exec takes them.
+std::string_view Name(std::string_view entry) { return entry.substr(0, entry.find('=')); }
+
+// argv and this process's environment with `extra_env` in place of entries of
+// the same names, as exec takes them. Left beside each other, the first would
+// win: the caller's HOME or XDG_RUNTIME_DIR over the one a test gives.
 struct ExecArgs {
   ExecArgs(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) : args(argv) {
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view name = Name(*e);
+      const bool replaced = std::any_of(extra_env.begin(), extra_env.end(),
+                                        [name](const std::string& x) { return Name(x) == name; });
+      if (!replaced) env.emplace_back(*e);
+    }
     env.insert(env.end(), extra_env.begin(), extra_env.end());
     arg_ptrs = Pointers(args);
     env_ptrs = Pointers(env);
