@@ -53,10 +53,14 @@ PulseServer::PulseServer() {
            << "set-default-sink " << sink_name_ << "\n";
   }
   // As root pulseaudio only warns; --system=false keeps it a per-user server.
+  // On a session bus it would claim the one server name there and exit when
+  // another server (the desktop's, a parallel test's) holds it: it gets an
+  // address where no bus answers, the same on every machine.
   pid_ = StartProgram({"pulseaudio", "-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1",
                        "--disallow-exit=true", "--use-pid-file=false", "--log-target=stderr",
                        "-F", dir_ + "/server.pa"},
                       {"HOME=" + dir_, "PULSE_RUNTIME_PATH=" + dir_ + "/runtime",
+                       "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir_ + "/no-bus",
                        "XDG_CONFIG_HOME=" + dir_, "XDG_RUNTIME_DIR=" + dir_ + "/runtime"},
                       getenv("ZORVAK_PULSE_LOG") != nullptr ? getenv("ZORVAK_PULSE_LOG") : "");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
