@@ -1,8 +1,13 @@
 // Showing the file dialog: the settings as they stand become a modal toolkit file dialog.
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <optional>
 #include <vector>
@@ -10,6 +15,7 @@
 #include "core/dialog_hook.h"
 #include "file_dialog.h"
 #include "services.h"
+#include "text/gbk.h"
 
 namespace core {
 namespace {
@@ -50,6 +56,67 @@ std::vector<std::string> SplitAtBars(const std::string& gbk) {
   return parts;
 }
 
+bool Exists(const QByteArray& native, bool* is_dir = nullptr) {
+  struct stat st {};
+  if (stat(native.constData(), &st) != 0) return false;
+  if (is_dir) *is_dir = S_ISDIR(st.st_mode);
+  return true;
+}
+
+// The one entry of `folder` that the toolkit shows as `shown`; empty when there
+// is none, or more than one and the choice cannot be told.
+QByteArray EntryShownAs(const QByteArray& folder, const QString& shown) {
+  DIR* dir = opendir(folder.isEmpty() ? "." : folder.constData());
+  if (!dir) return {};
+  QByteArray found;
+  int matches = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (QFile::decodeName(entry->d_name) == shown && ++matches == 1) found = entry->d_name;
+  }
+  closedir(dir);
+  return matches == 1 ? found : QByteArray();
+}
+
+// The toolkit decodes file names as UTF-8 and shows each byte that is not as
+// U+FFFD, with no way back to the bytes. A chosen path that does not exist as
+// it reads is looked up a component at a time: a component with U+FFFD in it
+// is the folder's one entry that the toolkit shows so.
+QByteArray NativeName(const QString& path) {
+  const QByteArray direct = QFile::encodeName(path);
+  if (!path.contains(QChar::ReplacementCharacter) || Exists(direct)) return direct;
+  QByteArray native = path.startsWith('/') ? "/" : "";
+  const QStringList parts = path.split('/', Qt::SkipEmptyParts);
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    QByteArray part = QFile::encodeName(parts[i]);
+    if (parts[i].contains(QChar::ReplacementCharacter) && !Exists(native + part)) {
+      const QByteArray found = EntryShownAs(native, parts[i]);
+      if (!found.isEmpty()) part = found;
+    }
+    native += part;
+    if (i + 1 < parts.size()) native += '/';
+  }
+  return native;
+}
+
+// The toolkit's own check that a chosen file exists goes by the decoded name,
+// so it refuses a file whose name is not UTF-8; such a file is taken here.
+class OpenFileDialog final : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+  void accept() override {
+    if (fileMode() == QFileDialog::ExistingFile) {
+      const QStringList chosen = selectedFiles();
+      bool is_dir = true;
+      if (chosen.size() == 1 && !QFileInfo::exists(chosen.front()) &&
+          Exists(NativeName(chosen.front()), &is_dir) && !is_dir) {
+        QDialog::accept();
+        return;
+      }
+    }
+    QFileDialog::accept();
+  }
+};
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 }  // namespace
@@ -80,7 +147,7 @@ std::optional<std::string> ShowFileDialog(const FileDialogUnit& unit) {
   if (kind != 0 && kind != 1) return std::nullopt;  // the font and help kinds show no file dialog
 
   // On the heap: should the window go while the dialog runs, it takes the dialog with it.
-  QPointer<QFileDialog> owner = new QFileDialog(unit.window());
+  QPointer<QFileDialog> owner = new OpenFileDialog(unit.window());
   QFileDialog& dialog = *owner;
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   // The type box shows the description alone, as the filter text gives it.
@@ -122,7 +189,8 @@ std::optional<std::string> ShowFileDialog(const FileDialogUnit& unit) {
   // Without a window manager nobody hands the keyboard back to the window.
   if (QWidget* window = unit.window(); window != nullptr && window->isVisible()) window->activateWindow();
   if (outcome != QDialog::Accepted || chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
-  return FromQt(QDir::toNativeSeparators(chosen.front()));
+  const QByteArray native = NativeName(QDir::toNativeSeparators(chosen.front()));
+  return text::FileNameToGbk(std::string_view(native.constData(), static_cast<size_t>(native.size())));
 }
 
 }  // namespace core

@@ -8,7 +8,9 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "text/gbk.h"
 
@@ -29,11 +31,38 @@ struct DropContent {
 std::string Gbk(const QString& s) { return text::Utf8ToGbk(s.toStdString()); }
 
 // One entry is itself; several are each followed by CR LF.
-std::string JoinList(const QStringList& entries) {
-  if (entries.size() == 1) return Gbk(entries.front());
+std::string JoinList(const std::vector<std::string>& entries) {
+  if (entries.size() == 1) return entries.front();
   std::string joined;
-  for (const QString& entry : entries) joined += Gbk(entry) + "\r\n";
+  for (const std::string& entry : entries) joined += entry + "\r\n";
   return joined;
+}
+
+bool StartsWithNoCase(const QByteArray& s, const char* prefix) {
+  return s.left(static_cast<qsizetype>(std::strlen(prefix))).toLower() == prefix;
+}
+
+// The local name a file URI stands for, as bytes. The percent-escapes are the
+// name's own bytes, whatever their encoding; decoding them as UTF-8 (as
+// QUrl::toLocalFile does) would lose a name that is not. Query and fragment
+// are no part of a name; another host gives "//host/path".
+std::string FileUriName(const QByteArray& uri) {
+  QByteArray rest = uri.mid(5);  // after "file:"
+  for (qsizetype i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '?' || rest[i] == '#') {
+      rest.truncate(i);
+      break;
+    }
+  }
+  QByteArray prefix;
+  if (rest.startsWith("//")) {
+    const qsizetype slash = rest.indexOf('/', 2);
+    const QByteArray host = rest.mid(2, slash < 0 ? -1 : slash - 2);
+    rest = slash < 0 ? QByteArray() : rest.mid(slash);
+    if (!host.isEmpty() && host.toLower() != "localhost") prefix = "//" + host;
+  }
+  const QByteArray name = prefix + QByteArray::fromPercentEncoding(rest);
+  return std::string(name.constData(), static_cast<size_t>(name.size()));
 }
 
 DropContent Inspect(const QMimeData& mime) {
@@ -43,16 +72,21 @@ DropContent Inspect(const QMimeData& mime) {
   if (c.present[kText]) c.text[kText] = Gbk(mime.text());
   c.present[kHtml] = mime.hasHtml();
   if (c.present[kHtml]) c.text[kHtml] = Gbk(mime.html());
-  QStringList links, files;
-  const QList<QUrl> urls = mime.urls();
-  for (const QUrl& url : urls) {
-    if (url.isLocalFile()) files << url.toLocalFile();
-    else links << url.toString();
+  if (!mime.hasUrls()) return c;
+  // The list's own bytes, not QMimeData::urls(), which decodes each as UTF-8.
+  std::vector<std::string> links, files;
+  size_t entries = 0;
+  for (const QByteArray& raw : mime.data("text/uri-list").split('\n')) {
+    const QByteArray line = raw.trimmed();
+    if (line.isEmpty() || line.startsWith('#')) continue;  // a comment line of the list
+    ++entries;
+    if (StartsWithNoCase(line, "file:")) files.push_back(text::FileNameToGbk(FileUriName(line)));
+    else links.push_back(Gbk(QUrl::fromEncoded(line).toString()));
   }
-  c.present[kLink] = !links.isEmpty();
+  c.present[kLink] = !links.empty();
   c.text[kLink] = JoinList(links);
   // A list that names no file at all is still a drop of files, with the empty text.
-  c.present[kFiles] = !files.isEmpty() || (mime.hasUrls() && urls.isEmpty());
+  c.present[kFiles] = !files.empty() || entries == 0;
   c.text[kFiles] = JoinList(files);
   return c;
 }
@@ -95,7 +129,12 @@ class DropTarget final : public QObject, public rt::Unit {
     const DropContent content = Inspect(*drop->mimeData());
     bool wanted = false;
     for (int k = 0; k < kKindCount; ++k) wanted = wanted || (Accepts(k) && content.present[k]);
-    if (!wanted) return false;
+    if (!wanted) {
+      // Refused everywhere on the window: a control of it (a line edit, say)
+      // takes no drop of its own.
+      drop->ignore();
+      return true;
+    }
     drop->acceptProposedAction();
     if (type == QEvent::Drop)
       for (int k = 0; k < kKindCount; ++k)

@@ -1,4 +1,6 @@
 // Drop target: which drops it takes, the dropped text, and who releases it.
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
@@ -9,6 +11,7 @@
 #include "dragdrop/deliver.h"
 #include "dragdrop/library.h"
 #include "test_runtime.h"
+#include "text/gbk.h"
 
 namespace testing_rt {
 namespace {
@@ -140,6 +143,67 @@ TEST_F(DropTargetTest, DropOnAControlOfTheWindowReachesTheTarget) {
   QWidget other;
   EXPECT_FALSE(dragdrop::DeliverDrop(&other, *Files({"/music/a.mp3"}))) << "another window is not ours";
   EXPECT_EQ(runtime.events.size(), 1u);
+}
+
+TEST_F(DropTargetTest, OtherDropsOnAControlAreRefusedNotTakenByIt) {
+  // A line edit takes text drops of its own; on our window it must not.
+  auto* box = new QLineEdit(&window);
+  box->setText("kept");
+  auto target = Create(kFilesOnly);
+  QMimeData text, html, link;
+  text.setText("hello");
+  html.setHtml("<b>hi</b>");
+  html.setText("hi");
+  link.setUrls({QUrl("http://example.org/a.mp3")});
+  link.setText("http://example.org/a.mp3");
+  int edits = 0;
+  QObject::connect(box, &QLineEdit::textChanged, [&] { ++edits; });
+  for (const QMimeData* mime : {&text, &html, &link}) {
+    EXPECT_FALSE(dragdrop::DeliverDrop(box, *mime)) << mime->formats().join(",").toStdString();
+    // The drop itself too, as a source that skips the drag enter would send it.
+    QDropEvent drop(QPointF(box->rect().center()), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &drop);
+    EXPECT_FALSE(drop.isAccepted());
+  }
+  EXPECT_EQ(box->text(), "kept");
+  EXPECT_EQ(edits, 0);
+  EXPECT_TRUE(runtime.events.empty());
+}
+
+TEST_F(DropTargetTest, NamesThatAreNotUtf8KeepTheirBytes) {
+  auto target = Create(kFilesOnly);
+  const std::string latin1 = "/music/caf\xE9 \xFF.mp3";
+  struct Row {
+    QByteArray uri_list;
+    std::vector<std::string> names;
+  } rows[] = {
+      {"file:///music/caf%E9%20%FF.mp3\r\n", {latin1}},
+      // Our own host named, a comment line, a query, the scheme in capitals.
+      {"# from a file manager\r\nfile://localhost/music/caf%E9%20%FF.mp3?x=1\r\n"
+       "FILE:/music/%E6%AD%8C.mp3\n",
+       {latin1, "/music/\xE6\xAD\x8C.mp3"}},
+  };
+  for (const Row& row : rows) {
+    runtime.events.clear();
+    QMimeData mime;
+    mime.setData("text/uri-list", row.uri_list);
+    EXPECT_TRUE(dragdrop::DeliverDrop(&window, mime));
+    ASSERT_EQ(runtime.events.size(), 1u);
+    std::string expected;
+    for (const std::string& name : row.names)
+      expected += text::FileNameToGbk(name) + (row.names.size() > 1 ? "\r\n" : "");
+    EXPECT_EQ(runtime.events[0].text, expected);
+    if (row.names.size() == 1) {
+      EXPECT_EQ(text::GbkToFileName(runtime.events[0].text), row.names[0]);
+    }
+  }
+  // A list built by the toolkit from such a URL says the same.
+  runtime.events.clear();
+  QMimeData mime;
+  mime.setUrls({QUrl::fromEncoded("file:///music/caf%E9%20%FF.mp3")});
+  EXPECT_TRUE(dragdrop::DeliverDrop(&window, mime));
+  ASSERT_EQ(runtime.events.size(), 1u);
+  EXPECT_EQ(text::GbkToFileName(runtime.events[0].text), latin1);
 }
 
 TEST_F(DropTargetTest, DestroyedTargetTakesNoMoreDrops) {

@@ -72,7 +72,7 @@ void OpenMedia(rt::ValueRecord& result, int32_t argc, const rt::ValueRecord* arg
   Send("close " + player->alias());
   const char* name = argc >= 2 ? rt::AsText(args[1].value) : nullptr;
   player->file_name = name != nullptr ? name : "";
-  const std::string path = text::GbkToUtf8(player->file_name);
+  const std::string path = text::GbkToFileName(player->file_name);
   const mci::ErrorCode code =
       mci::Open(DeviceTypeFor(player->file_name), path.c_str(), player->alias().c_str());
   SetInt(result, code == mci::kSuccess ? 1 : 0);
