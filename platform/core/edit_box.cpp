@@ -1,6 +1,12 @@
 // Edit box: one line of GBK text on a QLineEdit; event 0 when its content changes.
+#include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPointer>
+
+#include <algorithm>
+#include <limits>
 
 #include "components.h"
 #include "services.h"
@@ -27,6 +33,41 @@ struct EditBoxSettings {
   int32_t selection_length = 0;
 };
 
+// The selection is hidden while the box does not have the keyboard focus: it
+// is then painted in the colours of plain text. The selection itself stays,
+// and shows again when the focus comes back (the toolkit keeps it when the
+// window loses the focus, and while a context menu is open).
+class Line final : public QLineEdit {
+ public:
+  explicit Line(QWidget* parent) : QLineEdit(parent) { ShowSelection(false); }
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    ShowSelection(true);
+    QLineEdit::focusInEvent(event);
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    if (event->reason() != Qt::PopupFocusReason) ShowSelection(false);
+    QLineEdit::focusOutEvent(event);
+  }
+
+ private:
+  void ShowSelection(bool shown) {
+    const QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
+    QPalette p = palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      p.setColor(group, QPalette::Highlight,
+                 (shown ? inherited : p).color(group, shown ? QPalette::Highlight : QPalette::Base));
+      p.setColor(group, QPalette::HighlightedText,
+                 (shown ? inherited : p).color(group, shown ? QPalette::HighlightedText : QPalette::Text));
+    }
+    setPalette(p);
+  }
+};
+
+// No limit given: as long as the toolkit can hold (its own default would cut at 32,767).
+constexpr int kNoLimit = std::numeric_limits<int>::max();
+
 bool ReadSettings(const rt::CreateArgs& args, EditBoxSettings& s) {
   SettingsBlock block(args.block, args.block_size);
   if (block.empty()) return true;
@@ -42,7 +83,10 @@ bool ReadSettings(const rt::CreateArgs& args, EditBoxSettings& s) {
 class EditBox final : public rt::Unit {
  public:
   EditBox(const rt::CreateArgs& args, const EditBoxSettings& s)
-      : form_(args.form), unit_(args.unit), edit_(new QLineEdit(args.parent)) {
+      : form_(args.form),
+        unit_(args.unit),
+        limit_(s.max_length > 0 ? s.max_length : kNoLimit),
+        edit_(new Line(args.parent)) {
     edit_->setGeometry(args.left, args.top, args.width, args.height);
     edit_->setEnabled(!args.disabled);
     edit_->setFrame(true);
@@ -52,7 +96,8 @@ class EditBox final : public rt::Unit {
     edit_->setAlignment(h | Qt::AlignVCenter);
     edit_->setReadOnly(s.read_only == 1);
     if (s.password == 1) edit_->setEchoMode(QLineEdit::Password);
-    if (s.max_length > 0) edit_->setMaxLength(s.max_length);
+    // Drops are the window's drop target's to take or refuse, never the box's own.
+    edit_->setAcceptDrops(false);
     Show(s.content);
     if (s.selection_length > 0) edit_->setSelection(s.selection_start, s.selection_length);
     // Typing, pasting and undo by the user; writes raise the event themselves.
@@ -86,12 +131,19 @@ class EditBox final : public rt::Unit {
   void Show(const std::string& gbk) {
     written_gbk_ = gbk;
     written_qt_ = ToQt(gbk);
+    if (!edit_) return;
+    // The limit binds the user's typing; a write is shown whole, so that a
+    // read right after it gives exactly the text written.
+    const int needed = static_cast<int>(std::max<qsizetype>(limit_, written_qt_.size()));
+    if (edit_->maxLength() < needed) edit_->setMaxLength(needed);
     // The timer writes the same text many times a second: no repaint, caret and selection kept.
-    if (edit_ && edit_->text() != written_qt_) edit_->setText(written_qt_);
+    if (edit_->text() != written_qt_) edit_->setText(written_qt_);
+    if (edit_->maxLength() != needed) edit_->setMaxLength(needed);
   }
 
   rt::FormId form_ = 0;
   rt::UnitId unit_ = 0;
+  int limit_ = kNoLimit;
   QPointer<QLineEdit> edit_;
   std::string written_gbk_;
   QString written_qt_;

@@ -1,4 +1,6 @@
 // Edit box: content writes and reads, its content-changed event, and its settings block.
+#include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 
@@ -76,6 +78,68 @@ TEST_F(EditBoxTest, TypingRaisesTheEventAndIsWhatAReadGives) {
   QTest::keyClicks(edit, "ab");
   EXPECT_EQ(ContentEvents(), 2u);
   EXPECT_EQ(ReadText(*box, 8), "ab");
+}
+
+TEST_F(EditBoxTest, TakesNoDropsOfItsOwn) {
+  // The window's drop target decides; a line edit would insert dropped text.
+  auto box = Create(kEditBox);
+  EXPECT_FALSE(Edit(*box)->acceptDrops());
+}
+
+TEST_F(EditBoxTest, LongTextsComeBackWhole) {
+  std::string long_text;
+  while (long_text.size() < 100000) long_text += "/music/track " + std::to_string(long_text.size()) + ".mp3\r\n";
+  long_text.resize(100000);
+  auto box = Create(kEditBox);
+  WriteText(*box, 8, long_text.c_str());
+  const std::string read = ReadText(*box, 8);
+  EXPECT_TRUE(read == long_text) << read.size() << " bytes read of " << long_text.size();
+  // A limit of the settings block binds typing, not a write.
+  auto limited = Create(kEditBox, BlockWriter().Word(1).Text("").Word(0).Word(0).Word(0).Word(8).bytes);
+  ASSERT_TRUE(limited);
+  WriteText(*limited, 8, "0123456789ab");
+  EXPECT_EQ(ReadText(*limited, 8), "0123456789ab");
+  WriteText(*limited, 8, "abc");
+  window.show();
+  Edit(*limited)->setFocus();
+  Edit(*limited)->end(false);
+  QTest::keyClicks(Edit(*limited), "defghijk");
+  EXPECT_EQ(ReadText(*limited, 8), "abcdefgh");
+}
+
+TEST_F(EditBoxTest, SelectionIsHiddenWithoutTheFocus) {
+  auto box = Create(kEditBox);
+  QLineEdit* edit = Edit(*box);
+  WriteText(*box, 8, "/music/a.mp3");
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(edit->selectedText(), "/music/a.mp3");
+  const QImage focused = edit->grab().toImage();
+
+  // Another program takes the keyboard: the toolkit keeps the selection.
+  QWidget elsewhere;
+  elsewhere.resize(100, 100);
+  elsewhere.show();
+  elsewhere.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+  ASSERT_FALSE(edit->hasFocus());
+  EXPECT_EQ(edit->selectedText(), "/music/a.mp3") << "hidden, not gone";
+  const QImage hidden = edit->grab().toImage();
+  EXPECT_NE(hidden, focused);
+
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(edit->hasFocus());
+  EXPECT_EQ(edit->selectedText(), "/music/a.mp3");
+  EXPECT_NE(edit->grab().toImage(), hidden) << "shown again with the focus";
+
+  elsewhere.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+  edit->deselect();
+  EXPECT_EQ(edit->grab().toImage(), hidden) << "painted as if nothing were selected";
 }
 
 TEST_F(EditBoxTest, SettingsBlockVersions) {
