@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "program_fixture.h"
+#include "test_support/fixtures.h"
 #include "test_support/pulse_server.h"
 #include "test_support/recording.h"
 #include "runtime/host.h"
@@ -78,6 +79,36 @@ TEST_F(Program, SecondOpenOffersTheLastPathAndStopsWhatPlays) {
   EXPECT_EQ(StateAtNextTick(), Gbk(kStopped));
   // The filter is the same text however often Open runs.
   EXPECT_EQ(ReadText(player::kFileDialog, 11), Gbk("MP3文件（*mp3）|*.mp3"));
+}
+
+TEST_F(Program, ConfirmingTheOpenFileReopensItStoppedAtTheStart) {
+  OpenFile(Files().mp3);
+  Click(kPlayButton);
+  EXPECT_TRUE(WaitForState(kPlaying));
+  QTest::qWait(1300);
+  ASSERT_GE(ReadInt(player::kProgressSlider, 19), 1);
+  Sent();
+  EXPECT_EQ(OpenFile(Files().mp3), std::filesystem::path(Files().mp3).filename().string());
+  EXPECT_EQ(Sent(), (Texts{"close %s", OpenText(Files().mp3)}));
+  EXPECT_EQ(StateAtNextTick(), Gbk(kStopped));
+  EXPECT_EQ(ReadInt(player::kProgressSlider, 19), 0);
+  QTest::qWait(400);
+  EXPECT_EQ(StateAtNextTick(), Gbk(kStopped)) << "the reopened file plays by itself";
+  EXPECT_EQ(ReadInt(player::kProgressSlider, 19), 0);
+}
+
+TEST_F(Program, ATypedWavNameOpensOnTheWaveDevice) {
+  const std::string wav = test_support::FixturePath(test_support::Fixture::kWav);
+  Open([&](QFileDialog& dialog) {
+    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    // Typed, not picked from the list: the filter shows only MP3 files.
+    name->setText(QString::fromStdString(wav));
+    static_cast<QDialog&>(dialog).accept();
+  });
+  EXPECT_EQ(ReadText(player::kPathBox, 8), Gbk(wav));
+  EXPECT_EQ(Sent(), (Texts{"close %s", "open " + wav + " type waveaudio alias %s"}));
+  EXPECT_EQ(StateAtNextTick(), Gbk(kStopped));
 }
 
 TEST_F(Program, OpenOfAFileTheDeviceCannotReadShowsThePathAndUnknownState) {
@@ -264,6 +295,41 @@ TEST_F(Program, PlayIsHeardPauseAndStopSilenceIt) {
   const int64_t sound_ms = test_support::NonSilentMs(heard);
   EXPECT_GE(sound_ms, 1200);
   EXPECT_LE(sound_ms, 2300);
+}
+
+// A second Play while playing goes on from where it is: the position keeps
+// counting, and the short track is heard once, not restarted.
+TEST_F(Program, PlayWhilePlayingDoesNotRestartTheTrack) {
+  test_support::PulseServer server;
+  ASSERT_TRUE(server.running());
+  setenv("ZORVAK_AUDIO_SINK", server.GstSinkDescription().c_str(), 1);
+  const std::string wav_path = Files().short_mp3 + ".twice.wav";
+  int32_t before = -1, after = -1;
+  {
+    test_support::MonitorRecorder recorder(server, wav_path);
+    QTest::qWait(300);
+    OpenFile(Files().short_mp3);
+    Click(kPlayButton);
+    EXPECT_TRUE(WaitForState(kPlaying));
+    QTest::qWait(2300);
+    StateAtNextTick();
+    before = slider_->value();
+    Click(kPlayButton);
+    EXPECT_EQ(StateAtNextTick(), Gbk(kPlaying));
+    after = slider_->value();
+    // The end of the track: 3.5 s from the first Play, or 2.3 s later on a restart.
+    EXPECT_TRUE(WaitForState(kStopped));
+    QTest::qWait(500);
+    recorder.Stop();
+  }
+  setenv("ZORVAK_AUDIO_SINK", "fakesink sync=true", 1);
+  EXPECT_GE(before, 2);
+  EXPECT_GE(after, before) << "the second Play went back to the start";
+  const test_support::Wav heard = test_support::ReadWav(wav_path);
+  ASSERT_GT(heard.DurationMs(), 3500);
+  const int64_t sound_ms = test_support::NonSilentMs(heard);
+  EXPECT_GE(sound_ms, 3000);
+  EXPECT_LE(sound_ms, 4300) << "more than the track's 3.5 s was heard";
 }
 
 TEST_F(Program, NoTextLeaksOverTicksOpensAndDrops) {

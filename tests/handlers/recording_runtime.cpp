@@ -45,6 +45,8 @@ uint64_t HandOut(const std::string& text) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block));
 }
 
+constexpr uint32_t kResultHighHalf = 0x5a5a0001;
+
 int32_t NextResult(const std::string& key) {
   std::deque<int32_t>& queue = Rec().results[key];
   if (queue.empty()) return 0;
@@ -61,7 +63,9 @@ rt::ValueRecord Command(const std::string& key, int32_t argc, const rt::ValueRec
     const char* given = rt::AsText(args[0].value);
     return {given != nullptr && *given != '\0' ? HandOut(given) : 0, 0};
   }
-  return {rt::IntValue(NextResult(key)), 0};
+  // Only the low half of a result counts: the high half carries noise, so a
+  // handler that looks at all 64 bits (a dialog result of 1, a length) goes wrong.
+  return {(uint64_t{kResultHighHalf} << 32) | rt::IntValue(NextResult(key)), 0};
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ struct Recorder {
   // Text answers of property reads by "unit.index"; absent: null.
   std::map<std::string, std::string> texts;
   // Low 32 bits of command results by "core N" / "lib N", one per call; empty: 0.
+  // Every integer result comes with a non-zero high half, which must not count.
   std::map<std::string, std::deque<int32_t>> results;
   // Texts handed out and not yet freed, by address, named #1, #2, ...
   std::map<const void*, int> live;

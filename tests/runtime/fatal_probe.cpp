@@ -1,6 +1,7 @@
 // A small program that ends in a fatal runtime error of the kind its first
 // argument names; the tests run it as a child and look at how it ended.
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -50,6 +51,23 @@ rt::fmt::ByteVec Describe(const std::string& scenario, const char* arg) {
   return Window(kForm);  // "unknown-unit", "ok"
 }
 
+// While the error box is up: its icon, and how many other windows are shown.
+void WatchForTheErrorBox(QApplication& app) {
+  auto* watch = new QTimer(&app);
+  QObject::connect(watch, &QTimer::timeout, [watch] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    watch->stop();
+    int others = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != box && w->isVisible()) ++others;
+    std::printf("box up: icon=%s other windows shown=%d\n",
+                box->icon() == QMessageBox::Critical ? "critical" : "other", others);
+    std::fflush(stdout);
+  });
+  watch->start(2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +78,7 @@ int main(int argc, char** argv) {
     std::printf("%zu\n", Window(kForm).size());
     return 0;
   }
+  WatchForTheErrorBox(app);
   testlib::Program program(Describe(scenario, argc > 2 ? argv[2] : "0"), {Handler},
                            scenario == "kind2" ? 2u : 3u);
   testlib::Start(program);

@@ -32,10 +32,14 @@ Outcome RunProbe(const QStringList& args) {
 
 bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-void ExpectFatal(const Outcome& o, const std::string& what) {
+// shown_before: the window was up when the error came; otherwise no window may be shown.
+void ExpectFatal(const Outcome& o, const std::string& what, bool shown_before = false) {
   EXPECT_FALSE(o.crashed) << what << o.err;
   EXPECT_EQ(o.status, 255) << what << o.err;
   EXPECT_TRUE(Has(o.err, "error box dismissed: visible=1 modal=1 caption=错误")) << what << o.err;
+  EXPECT_TRUE(Has(o.out, shown_before ? "box up: icon=critical other windows shown=1"
+                                      : "box up: icon=critical other windows shown=0"))
+      << what << o.out;
   EXPECT_FALSE(Has(o.out, "handler ran")) << what;
   EXPECT_FALSE(Has(o.out, "exit routine ran")) << what;
   EXPECT_FALSE(Has(o.out, "loop ended")) << what;
@@ -43,10 +47,10 @@ void ExpectFatal(const Outcome& o, const std::string& what) {
 }
 
 TEST(FatalError, EachCauseEndsWithTheBoxAndStatus255) {
-  for (const char* scenario :
-       {"no-window", "version7", "short-block", "bad-handler", "missing-type", "unknown-unit"}) {
+  for (const char* scenario : {"no-window", "version7", "short-block", "bad-handler", "missing-type"})
     ExpectFatal(RunProbe({scenario}), scenario);
-  }
+  // Raised from the running window: that window is the one other shown.
+  ExpectFatal(RunProbe({"unknown-unit"}), "unknown-unit", true);
 }
 
 TEST(FatalError, ACleanRunForComparison) {
