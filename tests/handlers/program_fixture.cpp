@@ -179,6 +179,9 @@ std::vector<std::string> Program::Sent() {
 int main(int argc, char** argv) {
   // Listing the tests at build time runs without the tests' environment.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The media layer plays into a clocked fake sink unless a test names a
+  // server's; the automatic output refuses a machine with no sound.
+  setenv("ZORVAK_AUDIO_SINK", "fakesink sync=true", 0);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -3,6 +3,7 @@
 // device stood still, and a lost server fails the device cleanly.
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "mci_test_util.h"
@@ -139,10 +140,13 @@ TEST_F(AudioTest, SoundFollowsPlayWhateverTheWaitBefore) {
   }
 }
 
+// It says so once on standard error, naming the file and the sound output.
 TEST_F(AudioTest, ALostServerStopsTheDeviceAndTheNextOpenWorks) {
-  ASSERT_EQ(Open("MPEGvideo", FixturePath(Fixture::kToneCbr).c_str(), "t"), kSuccess);
+  const std::string& file = FixturePath(Fixture::kToneCbr);
+  ASSERT_EQ(Open("MPEGvideo", file.c_str(), "t"), kSuccess);
   ASSERT_EQ(Send("play t"), kSuccess);
   std::this_thread::sleep_for(300ms);
+  mci_test::StderrCapture err;
   server_.Kill();
   const auto start = std::chrono::steady_clock::now();
   std::string mode = "playing";
@@ -153,6 +157,9 @@ TEST_F(AudioTest, ALostServerStopsTheDeviceAndTheNextOpenWorks) {
   EXPECT_EQ(mode, "stopped");
   EXPECT_EQ(Send("play t"), kErrDeviceFailed);
   EXPECT_EQ(Send("close t"), kSuccess);
+  const std::vector<std::string> lines = err.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("zorvak: cannot play \"" + file + "\": the sound output failed: ", 0), 0u) << lines[0];
   mci_test::UseFakeSink();
   EXPECT_EQ(Open("MPEGvideo", FixturePath(Fixture::kToneCbr).c_str(), "t"), kSuccess);
   EXPECT_EQ(Send("play t"), kSuccess);
@@ -218,6 +225,45 @@ TEST_F(AudioTest, AFileRemovedWhileItPlaysPlaysToTheEnd) {
   }
   EXPECT_EQ(Ask("status t mode"), "stopped");
   EXPECT_EQ(AskNumber("status t position"), length_ms);
+}
+
+// With no sound server and no sound card the automatic output's stand-in
+// would play into nothing: the open fails and says why. A sink the user names
+// is still taken, and once a server answers the next open plays.
+TEST_F(AudioTest, NoSoundOutputFailsTheOpenUntilAServerAnswers) {
+  const std::string dir = test_support::FixtureDir();
+  const std::string& file = FixturePath(Fixture::kToneCbr);
+  // No "default" sound card, whatever cards this machine has; no sound server;
+  // and no sound daemon started on demand.
+  const std::string no_cards = dir + "/no-cards.conf";
+  std::ofstream(no_cards) << "# nothing\n";
+  setenv("ALSA_CONFIG_PATH", no_cards.c_str(), 1);
+  setenv("JACK_NO_START_SERVER", "1", 1);
+  setenv("PULSE_SERVER", ("unix:" + dir + "/no-server/native").c_str(), 1);
+  unsetenv("ZORVAK_AUDIO_SINK");
+  {
+    mci_test::StderrCapture err;
+    EXPECT_EQ(Open("MPEGvideo", file.c_str(), "t"), kErrNoOutput);
+    const std::vector<std::string> lines = err.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("zorvak: cannot open \"" + file + "\": no sound output", 0), 0u) << lines[0];
+  }
+  EXPECT_EQ(Send("status t mode"), kErrNoSuchDevice);
+
+  setenv("ZORVAK_AUDIO_SINK", "fakesink sync=true", 1);
+  ASSERT_EQ(Open("MPEGvideo", file.c_str(), "t"), kSuccess);
+  EXPECT_EQ(Send("close t"), kSuccess);
+
+  unsetenv("ZORVAK_AUDIO_SINK");
+  setenv("PULSE_SERVER", server_.address().c_str(), 1);
+  const std::string wav_path = dir + "/back.wav";
+  test_support::MonitorRecorder recorder(server_, wav_path);
+  ASSERT_EQ(Open("MPEGvideo", file.c_str(), "t"), kSuccess);
+  ASSERT_EQ(Send("play t"), kSuccess);
+  std::this_thread::sleep_for(1500ms);
+  recorder.Stop();
+  unsetenv("PULSE_SERVER");
+  EXPECT_GT(test_support::NonSilentMs(test_support::ReadWav(wav_path)), 800);
 }
 
 }  // namespace

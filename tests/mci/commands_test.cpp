@@ -137,7 +137,7 @@ TEST_F(CommandsTest, DevicesUnderTwoAliasesAreIndependent) {
 
 TEST(ErrorTextTest, EveryCodeHasItsOwnMessage) {
   std::set<std::string> seen;
-  for (ErrorCode code = kSuccess; code <= kErrEngine; ++code) {
+  for (ErrorCode code = kSuccess; code <= kErrAccessDenied; ++code) {
     const std::string text = ErrorText(code);
     EXPECT_FALSE(text.empty());
     EXPECT_TRUE(seen.insert(text).second) << "duplicate text for " << code;

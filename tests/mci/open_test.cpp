@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +108,79 @@ TEST_F(OpenTest, AHugeFileOpensWithinTheBound) {
   EXPECT_NEAR(mci_test::AskNumber("status huge length") / 3600e3, 223.7, 1.0);
   EXPECT_EQ(mci_test::Send("play huge"), kSuccess);
   EXPECT_EQ(Ask("status huge mode"), "playing");
+}
+
+// A few MPEG-4 AAC frames (ADTS headers, silent payload): a format the engine
+// recognises but has no decoder for here.
+std::string AacWithoutDecoder() {
+  const std::string path = FixtureDir() + "/no_decoder.aac";
+  constexpr int kFrameBytes = 200;
+  const char header[] = {'\xff', '\xf1', '\x50', '\x80', static_cast<char>(kFrameBytes >> 3),
+                         static_cast<char>(((kFrameBytes & 7) << 5) | 0x1f), '\xfc'};
+  std::string frame(header, sizeof header);
+  frame.resize(kFrameBytes, '\0');
+  std::ofstream out(path, std::ios::binary);
+  for (int i = 0; i < 200; ++i) out << frame;
+  return path;
+}
+
+// A file nobody but its owner may read, in a folder anyone may enter. As root,
+// the read is tried as "nobody", for root reads anything.
+std::string Unreadable() {
+  char pattern[] = "/tmp/zv-unreadable-XXXXXX";
+  EXPECT_NE(mkdtemp(pattern), nullptr);
+  chmod(pattern, 0755);
+  const std::string path = std::string(pattern) + "/locked.mp3";
+  std::filesystem::copy_file(FixturePath(Fixture::kToneCbr), path);
+  chmod(path.c_str(), 0);
+  return path;
+}
+
+// Every failed open says on standard error, in one line, which file and why;
+// the missing decoder, the locked file and the damaged file each by name.
+TEST_F(OpenTest, AFailedOpenSaysWhyInOneLine) {
+  const std::string dir = FixtureDir();
+  const struct {
+    const char* what;
+    std::string path;
+    ErrorCode expected;
+    const char* reason;  // the line's end, after the file name
+    bool as_nobody;
+  } cases[] = {
+      {"missing decoder", AacWithoutDecoder(), kErrCannotPlay, "missing plug-in: MPEG-4 AAC decoder", false},
+      {"permission denied", Unreadable(), kErrAccessDenied, "Permission denied", true},
+      {"damaged", FixturePath(Fixture::kGarbage), kErrCannotPlay,
+       "not a sound file, or damaged: Could not determine type of stream.", false},
+      {"missing", dir + "/missing.mp3", kErrFileNotFound, "No such file or directory", false},
+      {"folder", dir, kErrNotAFile, "a folder, not a file", false},
+      {"empty", FixturePath(Fixture::kEmpty), kErrCannotPlay, "the file is empty", false},
+      {"line break in the name", dir + "/a\nb\".mp3", kErrFileNotFound, "No such file or directory", false},
+  };
+  for (const auto& c : cases) {
+    const bool drop = c.as_nobody && geteuid() == 0;
+    mci_test::StderrCapture err;
+    if (drop) {
+      ASSERT_EQ(seteuid(65534), 0);
+    }
+    const ErrorCode opened = Open("MPEGvideo", c.path.c_str(), "bad");
+    if (drop) {
+      ASSERT_EQ(seteuid(0), 0);
+    }
+    EXPECT_EQ(opened, c.expected) << c.what;
+    const std::vector<std::string> lines = err.Lines();
+    std::string shown = c.path;
+    for (auto [from, to] : {std::pair<const char*, const char*>{"\n", "\\x0a"}, {"\"", "\\x22"}}) {
+      for (size_t at = shown.find(from); at != std::string::npos; at = shown.find(from, at + 1)) {
+        shown.replace(at, 1, to);
+      }
+    }
+    ASSERT_EQ(lines.size(), 1u) << c.what;
+    EXPECT_EQ(lines[0], "zorvak: cannot open \"" + shown + "\": " + c.reason) << c.what;
+  }
+  // An open that works says nothing.
+  mci_test::StderrCapture err;
+  ASSERT_EQ(Open("MPEGvideo", FixturePath(Fixture::kToneCbr).c_str(), "good"), kSuccess);
+  EXPECT_TRUE(err.Lines().empty());
 }
 
 }  // namespace

@@ -5,13 +5,18 @@
 // The sink is autoaudiosink unless the environment variable
 // ZORVAK_AUDIO_SINK holds another sink description, e.g.
 // "pulsesink server=unix:/tmp/x/native device=null" or "fakesink sync=true",
-// for headless machines and tests.
+// for headless machines and tests. A sink so given is the user's choice and
+// taken as it is; the automatic one must find a real output, or the open
+// fails: its stand-in when none answers plays into nothing.
 #include <gst/audio/gstaudiobasesink.h>
 #include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "device.h"
 #include "mp3_length.h"
@@ -96,11 +101,10 @@ bool HasElementOf(GstBin* bin, const char* factory_name) {
   return found;
 }
 
-GstElement* MakeSink() {
+GstElement* MakeSink(bool& automatic) {
   const char* description = std::getenv(kSinkVariable);
-  if (description == nullptr || *description == '\0') {
-    return gst_element_factory_make("autoaudiosink", nullptr);
-  }
+  automatic = description == nullptr || *description == '\0';
+  if (automatic) return gst_element_factory_make("autoaudiosink", nullptr);
   GError* error = nullptr;
   GstElement* sink = gst_parse_bin_from_description(description, TRUE, &error);
   if (error != nullptr) {
@@ -109,6 +113,70 @@ GstElement* MakeSink() {
     return nullptr;
   }
   return sink;
+}
+
+// The automatic sink's pick, after it reached READY: a fake sink (its
+// stand-in when no output answers) means nothing can be heard.
+bool PlaysIntoNothing(GstElement* automatic_sink) {
+  bool fake = false;
+  GstIterator* it = gst_bin_iterate_elements(GST_BIN(automatic_sink));
+  GValue item = G_VALUE_INIT;
+  while (!fake && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+    GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
+    fake = factory == nullptr || g_str_has_prefix(GST_OBJECT_NAME(factory), "fake");
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(it);
+  return fake;
+}
+
+std::string OneLine(const char* text) {
+  std::string line = text != nullptr ? text : "";
+  for (char& c : line) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  return line;
+}
+
+// What an error or warning message says, with a reason for people by its
+// kind: a missing decoder, a damaged or foreign file, the file's storage, or
+// the sound output (an error from inside the sink).
+DeviceError Describe(GstMessage* msg, GstElement* sink, const std::string& missing_decoder) {
+  GError* error = nullptr;
+  gchar* debug = nullptr;
+  if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_WARNING) {
+    gst_message_parse_warning(msg, &error, &debug);
+  } else {
+    gst_message_parse_error(msg, &error, &debug);
+  }
+  DeviceError out;
+  out.domain = error != nullptr ? g_quark_to_string(error->domain) : "";
+  out.code = error != nullptr ? error->code : 0;
+  out.message = OneLine(error != nullptr ? error->message : "");
+  out.debug = debug != nullptr ? debug : "";
+  const bool from_sink = sink != nullptr && GST_MESSAGE_SRC(msg) != nullptr &&
+                         (GST_MESSAGE_SRC(msg) == GST_OBJECT(sink) ||
+                          gst_object_has_as_ancestor(GST_MESSAGE_SRC(msg), GST_OBJECT(sink)));
+  const bool no_decoder =
+      !missing_decoder.empty() ||
+      (error != nullptr && (g_error_matches(error, GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN) ||
+                            g_error_matches(error, GST_STREAM_ERROR, GST_STREAM_ERROR_CODEC_NOT_FOUND)));
+  if (from_sink) {
+    out.reason = "the sound output failed: " + out.message;
+  } else if (no_decoder) {
+    out.reason = "missing plug-in: " +
+                 (missing_decoder.empty() ? std::string("a decoder for this format") : missing_decoder);
+  } else if (error != nullptr && error->domain == GST_STREAM_ERROR) {
+    out.reason = "not a sound file, or damaged: " + out.message;
+  } else if (error != nullptr && error->domain == GST_RESOURCE_ERROR) {
+    out.reason = "the file cannot be read: " + out.message;
+  } else {
+    out.reason = out.message.empty() ? "the audio engine failed" : out.message;
+  }
+  if (error != nullptr) g_error_free(error);
+  g_free(debug);
+  return out;
 }
 
 class GstDevice final : public Device {
@@ -129,7 +197,7 @@ class GstDevice final : public Device {
     GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement* resample = gst_element_factory_make("audioresample", nullptr);
-    GstElement* sink = MakeSink();
+    GstElement* sink = MakeSink(automatic_sink_);
     if (pipeline_ == nullptr || source == nullptr || decoder == nullptr || convert == nullptr ||
         resample == nullptr || sink == nullptr) {
       for (GstElement* e : {source, decoder, convert, resample, sink}) {
@@ -148,27 +216,50 @@ class GstDevice final : public Device {
     g_signal_connect(decoder, "no-more-pads", G_CALLBACK(OnNoMorePads), convert);
     bus_ = gst_element_get_bus(pipeline_);
     sink_ = sink;
+    path_ = path;
     return kSuccess;
   }
 
-  ErrorCode Preroll(const char* path) {
-    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
-      return kErrCannotPlay;
-    }
+  ErrorCode Preroll(const char* path, DeviceError& why) {
+    const GstStateChangeReturn started = gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+    std::string missing_decoder;  // named by the decoder bin before its error
+    std::string output_warning;   // the automatic sink's word on why no output answered
     // One bound for the whole open, the length scan included, whatever the file's size.
     const auto deadline = std::chrono::steady_clock::now() + kOpenTimeout;
     for (;;) {
       const int64_t left_us =
-          std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now()).count();
-      if (left_us <= 0) return kErrTimeout;
-      GstMessage* msg = gst_bus_timed_pop(bus_, static_cast<GstClockTime>(left_us) * GST_USECOND);
-      if (msg == nullptr) return kErrTimeout;
+          started == GST_STATE_CHANGE_FAILURE
+              ? 0
+              : std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now())
+                    .count();
+      GstMessage* msg = left_us > 0 ? gst_bus_timed_pop(bus_, static_cast<GstClockTime>(left_us) * GST_USECOND)
+                                    : gst_bus_pop(bus_);
+      if (msg == nullptr) {
+        if (started == GST_STATE_CHANGE_FAILURE) {
+          why.reason = "the audio engine could not start the file";
+          return kErrCannotPlay;
+        }
+        why.reason = "the audio engine did not answer in time";
+        return kErrTimeout;
+      }
       const GstMessageType type = GST_MESSAGE_TYPE(msg);
-      const bool no_audio = type == GST_MESSAGE_APPLICATION &&
-                            gst_message_has_name(msg, kNoAudio);
+      if (type == GST_MESSAGE_ELEMENT && gst_is_missing_plugin_message(msg)) {
+        gchar* description = gst_missing_plugin_message_get_description(msg);
+        if (description != nullptr) missing_decoder = description;
+        g_free(description);
+      } else if (type == GST_MESSAGE_WARNING && automatic_sink_ && GST_MESSAGE_SRC(msg) == GST_OBJECT(sink_)) {
+        output_warning = Describe(msg, nullptr, "").message;
+      }
+      const bool no_audio = type == GST_MESSAGE_APPLICATION && gst_message_has_name(msg, kNoAudio);
+      if (type == GST_MESSAGE_ERROR) why = Describe(msg, sink_, missing_decoder);
+      if (no_audio) why.reason = "no audio stream in the file";
       gst_message_unref(msg);
       if (type == GST_MESSAGE_ERROR || no_audio) return kErrCannotPlay;
       if (type == GST_MESSAGE_ASYNC_DONE) break;
+    }
+    if (automatic_sink_ && PlaysIntoNothing(sink_)) {
+      why.reason = "no sound output" + (output_warning.empty() ? std::string() : ": " + output_warning);
+      return kErrNoOutput;
     }
     gint64 duration_ns = 0;
     if (gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &duration_ns) && duration_ns > 0) {
@@ -269,6 +360,8 @@ class GstDevice final : public Device {
     return length_ms_;
   }
 
+  const DeviceError& LastError() const override { return last_error_; }
+
  private:
   // Every bus message goes through this one switch.
   void Dispatch(GstMessage* msg) {
@@ -277,7 +370,7 @@ class GstDevice final : public Device {
         OnEndOfStream();
         break;
       case GST_MESSAGE_ERROR:
-        OnError();
+        OnError(Describe(msg, sink_, ""));
         break;
       case GST_MESSAGE_LATENCY:
         gst_bin_recalculate_latency(GST_BIN(pipeline_));
@@ -316,11 +409,24 @@ class GstDevice final : public Device {
   }
 
   // A decode error, a vanished file or a lost sound server: the device stops
-  // and refuses commands until it is closed; the caller is never blocked.
-  void OnError() {
+  // and refuses commands until it is closed; the caller is never blocked. The
+  // first error is kept and said once.
+  void OnError(const DeviceError& error) {
+    if (!failed_) {
+      last_error_ = error;
+      WriteErrorLine("cannot play", path_, error.reason);
+    }
     failed_ = true;
     mode_ = Mode::kStopped;
     gst_element_set_state(pipeline_, GST_STATE_NULL);
+  }
+
+  // A state change refused: the engine's own error, if it posted one, comes first.
+  void FailUnexplained() {
+    Drain();
+    DeviceError error;
+    error.reason = "the audio engine could not change state";
+    OnError(error);
   }
 
   void OnClockLost() {
@@ -337,14 +443,12 @@ class GstDevice final : public Device {
 
   ErrorCode WaitFor(GstState state) {
     if (gst_element_set_state(pipeline_, state) == GST_STATE_CHANGE_FAILURE) {
-      Drain();
-      OnError();
+      FailUnexplained();
       return kErrDeviceFailed;
     }
     const GstStateChangeReturn ret = gst_element_get_state(pipeline_, nullptr, nullptr, kStateTimeout);
     if (ret == GST_STATE_CHANGE_FAILURE) {
-      Drain();
-      OnError();
+      FailUnexplained();
       return kErrDeviceFailed;
     }
     return ret == GST_STATE_CHANGE_ASYNC ? kErrTimeout : kSuccess;
@@ -405,8 +509,7 @@ class GstDevice final : public Device {
     sink_released_ = false;
     gst_element_set_locked_state(sink_, FALSE);
     if (gst_element_set_state(sink_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
-      Drain();
-      OnError();
+      FailUnexplained();
       return kErrDeviceFailed;
     }
     // The seek's flush wakes anything held; what follows it starts with a new segment.
@@ -452,6 +555,9 @@ class GstDevice final : public Device {
 
   GstElement* pipeline_ = nullptr;
   GstBus* bus_ = nullptr;
+  std::string path_;
+  bool automatic_sink_ = false;  // autoaudiosink, not a sink the user named
+  DeviceError last_error_;
   GstElement* sink_ = nullptr;  // owned by the pipeline
   bool sink_released_ = false;
   GstPad* feed_pad_ = nullptr;  // the pad held while the sink is away
@@ -467,13 +573,37 @@ class GstDevice final : public Device {
 
 }  // namespace
 
-ErrorCode OpenDevice(const char* path, std::unique_ptr<Device>& out) {
-  if (!EnsureEngine()) return kErrEngine;
+ErrorCode OpenDevice(const char* path, std::unique_ptr<Device>& out, DeviceError& why) {
+  if (!EnsureEngine()) {
+    why.reason = "the audio engine could not be set up";
+    return kErrEngine;
+  }
   auto device = std::make_unique<GstDevice>();
-  if (ErrorCode e = device->Build(path); e != kSuccess) return e;
-  if (ErrorCode e = device->Preroll(path); e != kSuccess) return e;
+  if (ErrorCode e = device->Build(path); e != kSuccess) {
+    why.reason = "the audio engine could not be set up (an element is missing, or the " +
+                 std::string(kSinkVariable) + " sink does not parse)";
+    return e;
+  }
+  if (ErrorCode e = device->Preroll(path, why); e != kSuccess) return e;
   out = std::move(device);
   return kSuccess;
+}
+
+void WriteErrorLine(const char* what, const std::string& path, const std::string& reason) {
+  std::string line = "zorvak: ";
+  line.append(what).append(" \"");
+  for (unsigned char c : path) {
+    if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      line += escaped;
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  line.append("\": ").append(OneLine(reason.c_str())).append("\n");
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace mci

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "command.h"
 #include "mci/mci.h"
@@ -10,6 +11,16 @@
 namespace mci {
 
 enum class Mode { kStopped, kPlaying, kPaused };
+
+// Why an open or a playback failed: a line for people, and what the engine
+// said (empty when the failure was found before the engine saw the file).
+struct DeviceError {
+  std::string reason;
+  std::string domain;  // e.g. "gst-stream-error-quark"
+  int code = 0;
+  std::string message;
+  std::string debug;
+};
 
 class Device {
  public:
@@ -23,10 +34,17 @@ class Device {
   virtual Mode CurrentMode() = 0;
   virtual int64_t PositionMs() = 0;
   virtual int64_t LengthMs() = 0;
+  // The engine's last error on this device; empty reason when there was none.
+  virtual const DeviceError& LastError() const = 0;
 };
 
 // Opens the regular file at `path` (checked by the caller) and pre-rolls it,
-// stopped at 0. Fails within a few seconds whatever the file holds.
-ErrorCode OpenDevice(const char* path, std::unique_ptr<Device>& out);
+// stopped at 0. Fails within a few seconds whatever the file holds, and then
+// says why in `why`.
+ErrorCode OpenDevice(const char* path, std::unique_ptr<Device>& out, DeviceError& why);
+
+// Writes one line on standard error: `zorvak: <what> "<path>": <reason>`,
+// with control bytes, quotes and backslashes of the path escaped.
+void WriteErrorLine(const char* what, const std::string& path, const std::string& reason);
 
 }  // namespace mci

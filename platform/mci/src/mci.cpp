@@ -1,6 +1,8 @@
 // The command-string interface: a registry of devices by alias, command
 // dispatch, error texts and the command observer.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -47,29 +49,51 @@ bool UsableAlias(const std::string& alias) {
 }
 
 // Checked before the engine sees the file: a pipe or a device would block or
-// never end, and a missing file deserves its own error.
-ErrorCode CheckFile(const char* path) {
-  if (*path == '\0') return kErrFileNotFound;
+// never end, and a missing or unreadable file deserves its own error.
+ErrorCode CheckFile(const char* path, std::string& why) {
+  if (*path == '\0') {
+    why = "no file name";
+    return kErrFileNotFound;
+  }
   struct stat st {};
   if (stat(path, &st) != 0) {
-    return (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP)
-               ? kErrFileNotFound
-               : kErrCannotPlay;
+    why = std::strerror(errno);
+    return (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP) ? kErrFileNotFound
+           : errno == EACCES                                                                ? kErrAccessDenied
+                                                                                            : kErrCannotPlay;
   }
-  if (!S_ISREG(st.st_mode)) return kErrNotAFile;
-  if (st.st_size == 0) return kErrCannotPlay;
+  if (!S_ISREG(st.st_mode)) {
+    why = S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file";
+    return kErrNotAFile;
+  }
+  if (st.st_size == 0) {
+    why = "the file is empty";
+    return kErrCannotPlay;
+  }
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return errno == EACCES || errno == EPERM ? kErrAccessDenied : kErrCannotPlay;
+  }
+  close(fd);
   return kSuccess;
 }
 
+// The device stands registered under its alias, or the failure is said on standard error.
 ErrorCode OpenChecked(const char* type, const char* path, const char* alias_text) {
   const std::string alias = alias_text;
-  if (!UsableAlias(alias)) return kErrBadAlias;
-  if (!KnownType(type)) return kErrBadDeviceType;
   Registry& state = State();
-  if (state.devices.count(AsciiLower(alias)) != 0) return kErrAliasInUse;
-  if (ErrorCode e = CheckFile(path); e != kSuccess) return e;
+  DeviceError why;
   std::unique_ptr<Device> device;
-  if (ErrorCode e = OpenDevice(path, device); e != kSuccess) return e;
+  ErrorCode e = !UsableAlias(alias)                          ? kErrBadAlias
+                : !KnownType(type)                           ? kErrBadDeviceType
+                : state.devices.count(AsciiLower(alias)) != 0 ? kErrAliasInUse
+                                                             : CheckFile(path, why.reason);
+  if (e == kSuccess) e = OpenDevice(path, device, why);
+  if (e != kSuccess) {
+    WriteErrorLine("cannot open", path, why.reason.empty() ? ErrorText(e) : why.reason);
+    return e;
+  }
   state.devices.emplace(AsciiLower(alias), std::move(device));
   return kSuccess;
 }
@@ -195,6 +219,10 @@ std::string ErrorText(ErrorCode code) {
       return "Only the millisecond time format is supported.";
     case kErrEngine:
       return "The audio engine could not be set up.";
+    case kErrNoOutput:
+      return "No sound output is available.";
+    case kErrAccessDenied:
+      return "The file may not be read.";
     default:
       break;
   }

@@ -16,6 +16,22 @@
 //   it, else where it was cut short (a file truncated while it plays). Play
 //   there does not rewind; "seek to start" does, as after any stop. A file
 //   removed while it plays is still open and plays to its end.
+// - Sound goes to the automatic output unless ZORVAK_AUDIO_SINK names a sink
+//   (the user's choice, taken as it is: fakesink plays into nothing, as asked).
+//   When the automatic output finds no real one (no sound server, no card),
+//   the open fails with kErrNoOutput; each open looks again, so once a server
+//   answers the next open plays.
+// - Each failed open and each error during playback writes one line on
+//   standard error, and nothing else does (no dialog):
+//     zorvak: cannot open "<path>": <reason>
+//     zorvak: cannot play "<path>": <reason>
+//   Control bytes, quotes and backslashes of the path are written as \xNN.
+//   The reason tells a missing plug-in ("missing plug-in: <decoder>"), a file
+//   that may not be read ("Permission denied"), a damaged or foreign file
+//   ("not a sound file, or damaged: ..."), a lost output ("the sound output
+//   failed: ..."), "no sound output: ..." and the system's words for a
+//   missing file. The device keeps the engine's last error (domain, message,
+//   debug text).
 #pragma once
 
 #include <cstddef>
@@ -45,6 +61,8 @@ inline constexpr ErrorCode kErrTimeout = 12;            // the engine did not an
 inline constexpr ErrorCode kErrDeviceFailed = 13;       // an error during playback; close and reopen
 inline constexpr ErrorCode kErrBadTimeFormat = 14;      // only milliseconds are supported
 inline constexpr ErrorCode kErrEngine = 15;             // the audio engine could not be set up
+inline constexpr ErrorCode kErrNoOutput = 16;           // no sound output answers (no server, no card)
+inline constexpr ErrorCode kErrAccessDenied = 17;       // the file may not be read
 
 // Opens `file_path` (a local path in the file system's encoding, never a URI)
 // on a device of `device_type` ("MPEGvideo", "waveaudio", "avivideo") under
