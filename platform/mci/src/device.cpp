@@ -346,12 +346,7 @@ class GstDevice final : public Device {
 
   int64_t PositionMs() override {
     Drain();
-    if (mode_ == Mode::kPlaying) {
-      gint64 position_ns = 0;
-      if (gst_element_query_position(pipeline_, GST_FORMAT_TIME, &position_ns) && position_ns >= 0) {
-        position_ms_ = std::min(NsToMs(position_ns), length_ms_ > 0 ? length_ms_ : NsToMs(position_ns));
-      }
-    }
+    if (mode_ == Mode::kPlaying) ReadPosition();
     return position_ms_;
   }
 
@@ -454,17 +449,21 @@ class GstDevice final : public Device {
     return ret == GST_STATE_CHANGE_ASYNC ? kErrTimeout : kSuccess;
   }
 
-  ErrorCode GoPaused() {
-    if (mode_ != Mode::kPlaying) return kSuccess;
-    PositionMs();
-    ErrorCode e = WaitFor(GST_STATE_PAUSED);
-    if (e != kSuccess) return e;
-    mode_ = Mode::kPaused;
-    // What the listener heard last, now that the sink holds still.
+  // Takes the pipeline's position when it has one, held to a known length.
+  void ReadPosition() {
     gint64 position_ns = 0;
     if (gst_element_query_position(pipeline_, GST_FORMAT_TIME, &position_ns) && position_ns >= 0) {
       position_ms_ = length_ms_ > 0 ? std::min(NsToMs(position_ns), length_ms_) : NsToMs(position_ns);
     }
+  }
+
+  ErrorCode GoPaused() {
+    if (mode_ != Mode::kPlaying) return kSuccess;
+    ReadPosition();  // kept should the pipeline not answer once paused
+    ErrorCode e = WaitFor(GST_STATE_PAUSED);
+    if (e != kSuccess) return e;
+    mode_ = Mode::kPaused;
+    ReadPosition();  // what the listener heard last, now that the sink holds still
     return kSuccess;
   }
 
@@ -514,13 +513,10 @@ class GstDevice final : public Device {
     }
     // The seek's flush wakes anything held; what follows it starts with a new segment.
     const int64_t stop_ms = stop_set_ ? stop_ms_ : -1;
-    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    const bool sought = gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
-                                         MsToNs(position_ms_), GST_SEEK_TYPE_SET,
-                                         stop_ms >= 0 ? MsToNs(stop_ms) : static_cast<gint64>(GST_CLOCK_TIME_NONE));
+    const bool sent = SendSeek(position_ms_, stop_ms);
     LetUpstreamGo();
-    if (!sought) return kErrDeviceFailed;
-    return SeekPipeline(position_ms_, stop_ms, /*already_sent=*/true);
+    if (!sent) return kErrDeviceFailed;
+    return SettleAt(position_ms_, stop_ms);
   }
 
   ErrorCode GoPlaying() {
@@ -534,23 +530,38 @@ class GstDevice final : public Device {
   }
 
   // With the sink released only the target is kept: the sink takes it when it comes back.
-  ErrorCode SeekPipeline(int64_t start_ms, int64_t stop_ms, bool already_sent = false) {
-    if (!sink_released_) {
-      const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-      const gint64 stop_ns = stop_ms >= 0 ? MsToNs(stop_ms) : static_cast<gint64>(GST_CLOCK_TIME_NONE);
-      if (!already_sent && !gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
-                                             MsToNs(start_ms), GST_SEEK_TYPE_SET, stop_ns)) {
-        return kErrDeviceFailed;
-      }
-      if (gst_element_get_state(pipeline_, nullptr, nullptr, kStateTimeout) == GST_STATE_CHANGE_ASYNC) {
-        return kErrTimeout;
-      }
+  ErrorCode SeekPipeline(int64_t start_ms, int64_t stop_ms) {
+    if (sink_released_) {
+      KeepTarget(start_ms, stop_ms);
+      return kSuccess;
     }
+    if (!SendSeek(start_ms, stop_ms)) return kErrDeviceFailed;
+    return SettleAt(start_ms, stop_ms);
+  }
+
+  // The one seek the device sends: flushing and accurate, from `start_ms` to
+  // `stop_ms` (-1: the end of the stream).
+  bool SendSeek(int64_t start_ms, int64_t stop_ms) {
+    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    const gint64 stop_ns = stop_ms >= 0 ? MsToNs(stop_ms) : static_cast<gint64>(GST_CLOCK_TIME_NONE);
+    return gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, MsToNs(start_ms),
+                            GST_SEEK_TYPE_SET, stop_ns) == TRUE;
+  }
+
+  // Waits for the pipeline to pre-roll at a seek sent, then stands there.
+  ErrorCode SettleAt(int64_t start_ms, int64_t stop_ms) {
+    if (gst_element_get_state(pipeline_, nullptr, nullptr, kStateTimeout) == GST_STATE_CHANGE_ASYNC) {
+      return kErrTimeout;
+    }
+    KeepTarget(start_ms, stop_ms);
+    return kSuccess;
+  }
+
+  void KeepTarget(int64_t start_ms, int64_t stop_ms) {
     stop_set_ = stop_ms >= 0;
     stop_ms_ = stop_ms;
     at_end_ = false;
     position_ms_ = start_ms;
-    return kSuccess;
   }
 
   GstElement* pipeline_ = nullptr;
