@@ -104,6 +104,27 @@ TEST_F(Names, OpenOfANameThatIsNotUtf8OpensThatFile) {
   EXPECT_EQ(StateAtNextTick(), Gbk(kStopped));
 }
 
+TEST_F(Names, OpenOfANameTwoFilesShareOnScreenOpensNeither) {
+  // "caf\xE9" and "caf\xE8" both read "caf\uFFFD": which one was picked cannot be told.
+  const std::string twin = (folder_ / "caf\xE8 \xFF.mp3").string();
+  std::filesystem::copy_file(Files().mp3, twin);
+  bool refused = false;
+  Open([&](QFileDialog& dialog) {
+    dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(latin1_)));
+    QTimer::singleShot(500, &dialog, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        refused = true;
+        box->reject();
+      }
+    });
+    static_cast<QDialog&>(dialog).accept();
+    if (dialog.isVisible()) dialog.reject();
+  });
+  EXPECT_TRUE(refused) << "the dialog says it cannot find the file";
+  EXPECT_EQ(ReadText(player::kPathBox, 8), "");
+  EXPECT_EQ(Sent(), Texts{});
+}
+
 TEST_F(Names, DropOfManyFilesKeepsTheWholeJoinedText) {
   QList<QUrl> urls;
   std::string joined;
