@@ -3,6 +3,7 @@
 #include <array>
 
 #include "player/program.h"
+#include "runtime/codes.h"
 #include "runtime/description_format.h"
 
 namespace player {
@@ -16,13 +17,13 @@ constexpr uint32_t kVisibleTabStop = 5;
 constexpr rt::fmt::ByteVec WindowBlock() {
   return Bytes()
       .Word(6)           // version
-      .Int(2)            // border: fixed frame
+      .Int(rt::border::kFixed)  // border
       .Int(1)            // picture layout
       .Word(0xff000000)  // background: button face
       .Int(0)            // maximise box
       .Int(1)            // minimise box
       .Int(1)            // control box
-      .Int(1)            // start state: centred
+      .Int(rt::start_state::kCentred)  // start state
       .Int(1)            // movable
       .Int(0)            // music mode
       .Int(0)            // Enter moves the focus

@@ -7,6 +7,7 @@
 
 #include "player/program.h"
 #include "player/truncate.h"
+#include "runtime/codes.h"
 #include "runtime/commands.h"
 #include "runtime/runtime.h"
 
@@ -81,7 +82,7 @@ void OnFilesDropped(const uintptr_t* args, int32_t argc) {
 void OnOpenClicked(const uintptr_t*, int32_t) {
   Write(kFileDialog, kDialogFilter, rt::TextValue(PoolText(kPoolMp3Filter)));
   const rt::ValueRecord shown = rt::CallCoreCommand(rt::cmd::kOpenCommonDialog, 1, &kFileDialogRef);
-  if (rt::LowInt(shown.value) != 1) return;
+  if (rt::LowInt(shown.value) != rt::kDialogConfirmed) return;
   const uint64_t a = ReadText(kFileDialog, kDialogFileName);
   Write(kPathBox, kEditContent, a);
   Release(a);
@@ -104,10 +105,10 @@ void OnStopClicked(const uintptr_t*, int32_t) { PlayerCommand(rt::cmd::kStopMedi
 void OnTimerTick(const uintptr_t*, int32_t) {
   const int32_t state = rt::LowInt(PlayerCommand(rt::cmd::kGetPlayState).value);
   switch (state) {
-    case 0: Write(kStateBox, kEditContent, rt::TextValue(PoolText(kPoolUnknownState))); break;
-    case 1: Write(kStateBox, kEditContent, rt::TextValue(PoolText(kPoolPlayingState))); break;
-    case 2:
-    case 3: Write(kStateBox, kEditContent, rt::TextValue(PoolText(kPoolStoppedState))); break;
+    case rt::play_state::kUnknown: Write(kStateBox, kEditContent, rt::TextValue(PoolText(kPoolUnknownState))); break;
+    case rt::play_state::kPlaying: Write(kStateBox, kEditContent, rt::TextValue(PoolText(kPoolPlayingState))); break;
+    case rt::play_state::kStopped:
+    case rt::play_state::kPaused: Write(kStateBox, kEditContent, rt::TextValue(PoolText(kPoolStoppedState))); break;
     default: break;  // no such state: the box keeps its text
   }
   const int32_t position_ms = rt::LowInt(PlayerCommand(rt::cmd::kGetPlayPosition).value);

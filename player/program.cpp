@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "player/program.h"
+#include "runtime/codes.h"
 
 namespace player {
 namespace {
@@ -49,7 +50,7 @@ const uint8_t* ConstantPool() { return kPool.data(); }
 
 const rt::ProgramHeader& Header() {
   static const rt::ProgramHeader header = {
-      .program_kind = 3,
+      .program_kind = rt::kProgramOrdinary,
       .reserved = 0,
       .identifier_counter = 0x1003b,
       .code_base = &Handlers(),

@@ -2,6 +2,7 @@
 #include "commands.h"
 
 #include "file_dialog.h"
+#include "runtime/codes.h"
 #include "services.h"
 
 namespace core {
@@ -23,7 +24,7 @@ void OpenCommonDialogCommand(rt::ValueRecord& result, int32_t argc, const rt::Va
   dialog = dynamic_cast<FileDialogUnit*>(services->find_unit(args[0].value));
   if (!chosen || !dialog) return;
   dialog->settings().texts[kFileName] = *chosen;
-  result.value = rt::IntValue(1);
+  result.value = rt::IntValue(rt::kDialogConfirmed);
 }
 
 }  // namespace core

@@ -132,7 +132,9 @@ void OfferMove(QWidget& window, bool offered) {
 }
 }  // namespace wm
 
-bool Sizable(int32_t border) { return border == 1 || border == 3 || border == 5; }
+bool Sizable(int32_t border) {
+  return border == rt::border::kSizable || border == rt::border::kSizableTool || border == rt::border::kSizableSunken;
+}
 
 class WindowUnit;
 
@@ -160,8 +162,9 @@ class WindowUnit : public rt::WindowFace, public QObject {
   WindowUnit(const rt::CreateArgs& args, WindowSettings settings)
       : settings_(std::move(settings)), services_(args.services), form_id_(args.form), unit_id_(args.unit),
         width_(args.width), height_(args.height), left_(args.left), top_(args.top) {
-    if (settings_.border < 0 || settings_.border > 6) settings_.border = 2;
-    const bool plain = ProgramKind() == 0;
+    if (settings_.border < rt::border::kNone || settings_.border > rt::border::kFixedSunken)
+      settings_.border = rt::border::kFixed;
+    const bool plain = ProgramKind() == rt::kProgramPlain;
     QWidget* owner = nullptr;
     if (settings_.in_task_bar == 0 && !plain && services_ != nullptr && services_->owner_window != nullptr)
       owner = services_->owner_window();
@@ -194,18 +197,19 @@ class WindowUnit : public rt::WindowFace, public QObject {
 
   void ShowByStartState() override {
     int32_t state = settings_.start_state;
-    if (state < 0 || state > 3) state = 0;
+    if (state < rt::start_state::kStoredPosition || state > rt::start_state::kMaximised)
+      state = rt::start_state::kStoredPosition;
     int32_t left = left_, top = top_;
-    if (state == 1) {
+    if (state == rt::start_state::kCentred) {
       const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
       const Origin o = CentredOrigin(screen.width(), screen.height(), width_, height_);
       left = o.left;
       top = o.top;
     }
     face_->move(left, top);
-    if (ProgramKind() == 0 || state < 2) {
+    if (ProgramKind() == rt::kProgramPlain || state < rt::start_state::kMinimised) {
       face_->show();
-    } else if (state == 2) {
+    } else if (state == rt::start_state::kMinimised) {
       face_->showMinimized();
     } else if (Sizable(settings_.border)) {
       face_->showMaximized();
@@ -268,14 +272,14 @@ class WindowUnit : public rt::WindowFace, public QObject {
 
  private:
   uint32_t ProgramKind() const {
-    return services_ != nullptr && services_->program_kind != nullptr ? services_->program_kind() : 3;
+    return services_ != nullptr && services_->program_kind != nullptr ? services_->program_kind() : rt::kProgramOrdinary;
   }
 
   Qt::WindowFlags Flags(bool owned) const {
     const int32_t border = settings_.border;
-    const bool tool = border == 3 || border == 4 || owned;
+    const bool tool = border == rt::border::kSizableTool || border == rt::border::kFixedTool || owned;
     Qt::WindowFlags f = tool ? Qt::Tool : Qt::Window;
-    if (border == 0) return f | Qt::FramelessWindowHint | (settings_.topmost == 1 ? Qt::WindowStaysOnTopHint : Qt::Widget);
+    if (border == rt::border::kNone) return f | Qt::FramelessWindowHint | (settings_.topmost == 1 ? Qt::WindowStaysOnTopHint : Qt::Widget);
     f |= Qt::CustomizeWindowHint;
     if (!settings_.title.empty() || settings_.control_box == 1) f |= Qt::WindowTitleHint;
     if (settings_.control_box == 1) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -383,7 +387,7 @@ void FormWidget::paintEvent(QPaintEvent*) {
     }
   }
   const int32_t border = unit_.settings().border;
-  if (border == 5 || border == 6) qDrawShadePanel(&p, rect(), palette(), true, 2);
+  if (border == rt::border::kSizableSunken || border == rt::border::kFixedSunken) qDrawShadePanel(&p, rect(), palette(), true, 2);
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* event) {
@@ -462,7 +466,9 @@ bool WindowUnit::ReadProperty(int32_t own, int32_t, uint64_t& value) {
     case kIcon: value = CopyOut(services_, settings_.icon.data(), settings_.icon.size()); return true;
     case kBackground: value = settings_.background_colour; return true;
     case kStartState:
-      value = rt::IntValue(face_->isMinimized() ? 2 : face_->isMaximized() ? 3 : 0);
+      value = rt::IntValue(face_->isMinimized()   ? rt::start_state::kMinimised
+                           : face_->isMaximized() ? rt::start_state::kMaximised
+                                                  : rt::start_state::kStoredPosition);
       return true;
     default:
       if (int32_t* field = IntField(settings_, own)) {

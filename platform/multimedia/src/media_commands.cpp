@@ -14,6 +14,7 @@
 
 #include "device_type.h"
 #include "media_player.h"
+#include "runtime/codes.h"
 #include "services.h"
 
 namespace multimedia {
@@ -126,9 +127,9 @@ void GetPlayState(rt::ValueRecord& result, int32_t argc, const rt::ValueRecord* 
   if (player == nullptr) return;
   std::string mode;
   if (!Query("status " + player->alias() + " mode", mode)) return;
-  if (mode == "playing") SetInt(result, 1);
-  else if (mode == "stopped") SetInt(result, 2);
-  else if (mode == "paused") SetInt(result, 3);
+  if (mode == "playing") SetInt(result, rt::play_state::kPlaying);
+  else if (mode == "stopped") SetInt(result, rt::play_state::kStopped);
+  else if (mode == "paused") SetInt(result, rt::play_state::kPaused);
 }
 
 void GetPlayPosition(rt::ValueRecord& result, int32_t argc, const rt::ValueRecord* args) {

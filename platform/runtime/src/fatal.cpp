@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/codes.h"
 #include "state.h"
 
 namespace rt::host {
@@ -56,7 +57,7 @@ void FatalError(const char* message) {
   detail::EndLibraries();
   detail::ReleaseHeldResources();
   if (g_exit_hook != nullptr) g_exit_hook(message);
-  if (s.program != nullptr && s.program->program_kind == 2) std::raise(SIGTRAP);
+  if (s.program != nullptr && s.program->program_kind == kProgramDebugTrap) std::raise(SIGTRAP);
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(255);

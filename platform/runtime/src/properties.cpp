@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/codes.h"
 #include "state.h"
 
 namespace rt {
@@ -39,9 +40,9 @@ uint64_t TextCopy(const std::string& text) {
 uint64_t ReadControlProperty(FormId form, UnitId unit, PropertyIndex index, int32_t member) {
   Target t = FindTarget(form, unit);
   desc::Record& r = t.unit->record;
-  if (index >= 8) {
+  if (index >= kFirstOwnProperty) {
     uint64_t value = 0;
-    if (t.live != nullptr && t.live->ReadProperty(index - 8, member, value)) return value;
+    if (t.live != nullptr && t.live->ReadProperty(index - kFirstOwnProperty, member, value)) return value;
     return 0;
   }
   QWidget* w = t.live != nullptr ? t.live->widget() : nullptr;
@@ -49,18 +50,18 @@ uint64_t ReadControlProperty(FormId form, UnitId unit, PropertyIndex index, int3
   if (w != nullptr) rect = t.is_window ? w->frameGeometry() : w->geometry();
   const bool no_face = detail::IsNoFace(r);
   switch (index) {
-    case 0: return IntValue(rect.x());
-    case 1: return IntValue(rect.y());
-    case 2: return IntValue(rect.width());
-    case 3: return IntValue(rect.height());
-    case 4: return TextCopy(r.tag);
-    case 5:
+    case prop::kLeft: return IntValue(rect.x());
+    case prop::kTop: return IntValue(rect.y());
+    case prop::kWidth: return IntValue(rect.width());
+    case prop::kHeight: return IntValue(rect.height());
+    case prop::kTag: return TextCopy(r.tag);
+    case prop::kVisible:
       if (w != nullptr) return IntValue(w->isHidden() ? 0 : 1);
       return IntValue(!no_face && (r.flags & desc::kFlagVisible) != 0 ? 1 : 0);
-    case 6:
+    case prop::kDisabled:
       if (w != nullptr) return IntValue(w->isEnabled() ? 0 : 1);
       return IntValue(!no_face && (r.flags & desc::kFlagDisabled) != 0 ? 1 : 0);
-    case 7: {
+    case prop::kCursor: {
       uint32_t first = 0;
       std::memcpy(&first, r.cursor_data.data(), std::min<size_t>(4, r.cursor_data.size()));
       return IntValue(static_cast<int32_t>(first));
@@ -72,37 +73,37 @@ uint64_t ReadControlProperty(FormId form, UnitId unit, PropertyIndex index, int3
 void WriteControlProperty(FormId form, UnitId unit, PropertyIndex index, int32_t member, uint64_t value) {
   Target t = FindTarget(form, unit);
   desc::Record& r = t.unit->record;
-  if (index >= 8) {
-    if (t.live != nullptr) t.live->WriteProperty(index - 8, member, value);
+  if (index >= kFirstOwnProperty) {
+    if (t.live != nullptr) t.live->WriteProperty(index - kFirstOwnProperty, member, value);
     return;
   }
   QWidget* w = t.live != nullptr ? t.live->widget() : nullptr;
   const int32_t v = LowInt(value);
   switch (index) {
-    case 0: r.left = v; break;
-    case 1: r.top = v; break;
-    case 2: r.width = v; break;
-    case 3: r.height = v; break;
-    case 4: {
+    case prop::kLeft: r.left = v; break;
+    case prop::kTop: r.top = v; break;
+    case prop::kWidth: r.width = v; break;
+    case prop::kHeight: r.height = v; break;
+    case prop::kTag: {
       const char* text = AsText(value);
       r.tag = text != nullptr ? text : "";
       return;
     }
-    case 5: r.flags = v != 0 ? (r.flags | desc::kFlagVisible) : (r.flags & ~desc::kFlagVisible); break;
-    case 6: r.flags = v != 0 ? (r.flags | desc::kFlagDisabled) : (r.flags & ~desc::kFlagDisabled); break;
+    case prop::kVisible: r.flags = v != 0 ? (r.flags | desc::kFlagVisible) : (r.flags & ~desc::kFlagVisible); break;
+    case prop::kDisabled: r.flags = v != 0 ? (r.flags | desc::kFlagDisabled) : (r.flags & ~desc::kFlagDisabled); break;
     default: return;
   }
   if (w == nullptr) return;
-  if (index <= 3) {
+  if (index <= prop::kHeight) {
     if (t.is_window) {
       w->move(r.left, r.top);
       w->resize(r.width, r.height);
     } else {
       w->setGeometry(r.left, r.top, r.width, r.height);
     }
-  } else if (index == 5 && !detail::IsNoFace(r)) {
+  } else if (index == prop::kVisible && !detail::IsNoFace(r)) {
     w->setVisible(v != 0);
-  } else if (index == 6 && !detail::IsNoFace(r)) {
+  } else if (index == prop::kDisabled && !detail::IsNoFace(r)) {
     w->setEnabled(v == 0);
   }
 }

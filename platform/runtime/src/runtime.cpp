@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/codes.h"
 #include "state.h"
 
 namespace rt {
@@ -108,7 +109,7 @@ Unit* ServiceFindUnit(uint64_t unit_ref) {
   return index < 0 ? nullptr : live->units[static_cast<size_t>(index)].get();
 }
 
-uint32_t ServiceProgramKind() { return S().program != nullptr ? S().program->program_kind : 0; }
+uint32_t ServiceProgramKind() { return S().program != nullptr ? S().program->program_kind : kProgramPlain; }
 
 void DestroyWindow(FormId form) {
   auto& windows = S().windows;

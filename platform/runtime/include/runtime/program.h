@@ -29,7 +29,7 @@ using NoOpReleaseFn = void (*)();
 // Thirteen fields followed directly by the library table. Fields that hold an
 // address are pointer-sized on this platform; the others keep 32 bits.
 struct ProgramHeader {
-  uint32_t program_kind = 0;          // 2: debugger trap after a fatal error
+  uint32_t program_kind = 0;          // kProgramPlain, kProgramDebugTrap or ordinary
   uint32_t reserved = 0;
   uint32_t identifier_counter = 0;
   const HandlerTable* code_base = nullptr;

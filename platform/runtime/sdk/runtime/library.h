@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/codes.h"
 #include "runtime/runtime.h"
 
 class QWidget;
@@ -33,8 +34,8 @@ struct CreateArgs {
   const RuntimeServices* services = nullptr;  // the same table the library was started with
 };
 
-// A live unit. Own property numbers count from 0 (PropertyIndex - 8); the
-// common properties 0 to 7 are the runtime's.
+// A live unit. Own property numbers count from 0 (PropertyIndex minus
+// kFirstOwnProperty); the common properties below it are the runtime's.
 class Unit {
  public:
   virtual ~Unit() = default;
