@@ -81,6 +81,10 @@ int main(int argc, char** argv) {
   WatchForTheErrorBox(app);
   testlib::Program program(Describe(scenario, argc > 2 ? argv[2] : "0"), {Handler},
                            scenario == "kind2" ? 2u : 3u);
+  // Faults of the header's library table.
+  if (scenario == "no-library-table") program.header.library_table = nullptr;
+  if (scenario == "unnamed-library") program.header.libraries[1] = nullptr;
+  if (scenario == "unknown-library") program.header.libraries[2] = "nosuchlib";
   testlib::Start(program);
   rt::NotifyRuntime(rt::kNotifyRegisterExitRoutine, reinterpret_cast<uintptr_t>(&Exit));
   rt::LoadStartWindow(kForm);

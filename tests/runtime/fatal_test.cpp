@@ -53,6 +53,34 @@ TEST(FatalError, EachCauseEndsWithTheBoxAndStatus255) {
   ExpectFatal(RunProbe({"unknown-unit"}), "unknown-unit", true);
 }
 
+// A header whose library table is missing, has a hole or names a library
+// nobody registered: the box names the fault; a table that cannot be read
+// starts no library.
+TEST(FatalError, EachFaultOfTheLibraryTableEndsWithTheBoxAndStatus255) {
+  const struct {
+    const char* scenario;
+    const char* text;
+    bool starts_none;
+  } cases[] = {
+      {"no-library-table", "text=The program names 3 support libraries but gives no table of them.", true},
+      {"unnamed-library", "text=The program's support library 1 has no name.", true},
+      {"unknown-library", "text=The support library \"nosuchlib\" is not available.", false},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = RunProbe({c.scenario});
+    EXPECT_FALSE(o.crashed) << c.scenario << o.err;
+    EXPECT_EQ(o.status, 255) << c.scenario << o.err;
+    EXPECT_TRUE(Has(o.err, "error box dismissed: visible=1 modal=1 caption=错误")) << c.scenario << o.err;
+    EXPECT_TRUE(Has(o.err, c.text)) << c.scenario << o.err;
+    EXPECT_FALSE(Has(o.out, "handler ran")) << c.scenario;
+    EXPECT_FALSE(Has(o.out, "exit routine ran")) << c.scenario;
+    EXPECT_FALSE(Has(o.out, "loop ended")) << c.scenario;
+    if (c.starts_none) {
+      EXPECT_FALSE(Has(o.out, "library start")) << c.scenario << o.out;
+    }
+  }
+}
+
 TEST(FatalError, ACleanRunForComparison) {
   Outcome o = RunProbe({"ok"});
   EXPECT_EQ(o.status, 0) << o.err;

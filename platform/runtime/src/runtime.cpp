@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "runtime/codes.h"
 #include "state.h"
@@ -156,11 +157,14 @@ void InitRuntime() {
     s.pool = h->constant_pool;
     s.pool_size = h->constant_pool_size;
   }
+  if (h->library_count > 0 && h->library_table == nullptr)
+    Fatal("The program names " + std::to_string(h->library_count) + " support libraries but gives no table of them.");
   for (uint32_t i = 0; i < h->library_count; ++i) {
-    const char* id = h->library_table != nullptr ? h->library_table[i] : nullptr;
+    const char* id = h->library_table[i];
+    if (id == nullptr) Fatal("The program's support library " + std::to_string(i) + " has no name.");
     const LibraryRecord* found = nullptr;
     for (const LibraryRecord* lib : s.registry)
-      if (id != nullptr && std::strcmp(lib->id, id) == 0) found = lib;
+      if (std::strcmp(lib->id, id) == 0) found = lib;
     s.libraries.push_back(found);
     s.started.push_back(false);
   }
