@@ -1,8 +1,12 @@
-// Opening the application object: the display check.
+// Opening the application object: the display check, and the toolkit's own
+// translations so its dialogs follow the desktop's language.
 #include "app/startup.h"
 
 #include <unistd.h>
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -78,6 +82,18 @@ void HoldWhileOpening(QtMsgType type, const QMessageLogContext& context, const Q
 
 }  // namespace
 
+bool LoadToolkitTranslations(QCoreApplication& application) {
+  auto* translator = new QTranslator(&application);
+  // QLocale() is the system locale: LANGUAGE, LC_ALL, LC_MESSAGES and LANG.
+  if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+      QCoreApplication::installTranslator(translator)) {
+    return true;
+  }
+  delete translator;
+  return false;
+}
+
 std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv) {
   if (!DisplayNamed()) {
     SayNoDisplay();
@@ -87,6 +103,7 @@ std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv) {
   auto application = std::make_unique<QApplication>(argc, argv);
   qInstallMessageHandler(passed_on);
   PassOnHeld();
+  LoadToolkitTranslations(*application);
   return application;
 }
 
