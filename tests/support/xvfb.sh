@@ -2,23 +2,28 @@
 # so that nothing depends on the caller's environment.
 
 # start_xvfb WxHxD starts Xvfb on a free display number, sets DISPLAY and the
-# variable xvfb to its pid; fails when none starts.
+# variable xvfb to its pid; fails when none starts. Xvfb picks the number
+# itself and names it once it serves: two tests starting displays at the same
+# moment cannot end up on one, as with a number guessed beforehand.
 start_xvfb() {
-  local screen=$1 n
+  local screen=$1 named n
   xvfb=""
-  # Another test may take a number at the same moment, so retry.
-  for _ in $(seq 20); do
-    n=$((200 + RANDOM % 700))
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    for _ in $(seq 50); do xdpyinfo -display ":$n" >/dev/null 2>&1 && break; sleep 0.1; done
-    if kill -0 "$xvfb" 2>/dev/null && xdpyinfo -display ":$n" >/dev/null 2>&1; then
-      export DISPLAY=":$n"
-      return 0
-    fi
-    xvfb=""
+  named=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$named" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do
+    [ "$(wc -l <"$named")" -ge 1 ] && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.05
   done
+  n=$(head -n 1 "$named")
+  rm -f "$named"
+  if [ -n "$n" ] && kill -0 "$xvfb" 2>/dev/null && xdpyinfo -display ":$n" >/dev/null 2>&1; then
+    export DISPLAY=":$n"
+    return 0
+  fi
+  kill "$xvfb" 2>/dev/null
+  xvfb=""
   return 1
 }
 
