@@ -167,6 +167,14 @@ int main(int argc, char** argv) {
       "play zmedia1", "play a from 1500 to 3000", "pause a", "resume a", "stop a", "seek a to start",
       "seek a to end", "seek a to 250", "status a mode", "status a position", "status a length",
       "status a time format", "set a time format milliseconds", "set a time format ms", "close a", "close all"};
+  // File names: UTF-8, Latin-1, GBK bytes, the escapes' own code points.
+  const fs::path names = root / "file_name";
+  const char* const name_seeds[] = {"/music/a.mp3", "/music/caf\xE9 \xFF.mp3", "/music/\xE6\xAD\x8C.mp3",
+                                    "/music/\xB8\xE8.mp3", "/x/\xEE\xBE\x80\xEE\xBF\xBF", "/x/\xF0\x9F\x8E\xB5"};
+  int name_count = 0;
+  for (std::string_view t : name_seeds)
+    Write(names, "name-" + std::to_string(name_count++), ByteVec(t.begin(), t.end()));
+
   int n = 0;
   for (const char* text : texts) {
     const std::string_view t(text);
