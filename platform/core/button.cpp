@@ -9,7 +9,7 @@
 
 #include "components.h"
 #include "services.h"
-#include "settings_block.h"
+#include "runtime/settings_block.h"
 
 namespace core {
 namespace {
@@ -31,7 +31,7 @@ struct ButtonSettings {
 };
 
 bool ReadSettings(const rt::CreateArgs& args, ButtonSettings& s) {
-  SettingsBlock block(args.block, args.block_size);
+  rt::SettingsBlock block(args.block, args.block_size);
   if (block.empty()) return true;
   uint32_t version = 0;
   return block.Version(kHighestVersion, version) && block.Int(s.kind) && block.Int(s.h_align) &&
@@ -40,9 +40,7 @@ bool ReadSettings(const rt::CreateArgs& args, ButtonSettings& s) {
 }
 
 int32_t LittleInt(const std::string& bytes, size_t at) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < 4; ++i) v |= uint32_t{static_cast<uint8_t>(bytes[at + i])} << (8 * i);
-  return static_cast<int32_t>(v);
+  return static_cast<int32_t>(rt::LittleWord(reinterpret_cast<const uint8_t*>(bytes.data()) + at));
 }
 
 constexpr int64_t kLargestFontPixels = 1000;

@@ -10,7 +10,7 @@
 
 #include "components.h"
 #include "services.h"
-#include "settings_block.h"
+#include "runtime/settings_block.h"
 
 namespace core {
 namespace {
@@ -69,7 +69,7 @@ class Line final : public QLineEdit {
 constexpr int kNoLimit = std::numeric_limits<int>::max();
 
 bool ReadSettings(const rt::CreateArgs& args, EditBoxSettings& s) {
-  SettingsBlock block(args.block, args.block_size);
+  rt::SettingsBlock block(args.block, args.block_size);
   if (block.empty()) return true;
   uint32_t version = 0;
   if (!block.Version(kHighestVersion, version)) return false;

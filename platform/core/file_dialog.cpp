@@ -5,7 +5,7 @@
 
 #include "components.h"
 #include "services.h"
-#include "settings_block.h"
+#include "runtime/settings_block.h"
 
 namespace core {
 namespace {
@@ -53,7 +53,7 @@ bool FileDialogUnit::WriteProperty(int32_t own_index, int32_t, uint64_t value) {
 
 rt::Unit* CreateFileDialog(const rt::CreateArgs& args) {
   FileDialogSettings s;
-  SettingsBlock block(args.block, args.block_size);
+  rt::SettingsBlock block(args.block, args.block_size);
   if (!block.empty()) {
     uint32_t version = 0;
     if (!block.Version(kHighestVersion, version)) return nullptr;

@@ -9,7 +9,7 @@
 
 #include "components.h"
 #include "services.h"
-#include "settings_block.h"
+#include "runtime/settings_block.h"
 
 namespace core {
 namespace {
@@ -124,7 +124,7 @@ class Slider final : public rt::Unit {
 rt::Unit* CreateSlider(const rt::CreateArgs& args) {
   int32_t fields[kFieldCount];
   std::copy(std::begin(kDefaults), std::end(kDefaults), std::begin(fields));
-  SettingsBlock block(args.block, args.block_size);
+  rt::SettingsBlock block(args.block, args.block_size);
   if (!block.empty()) {
     uint32_t version = 0;
     if (!block.Version(kHighestVersion, version)) return nullptr;

@@ -9,7 +9,7 @@
 
 #include "components.h"
 #include "services.h"
-#include "settings_block.h"
+#include "runtime/settings_block.h"
 
 namespace core {
 namespace {
@@ -83,7 +83,7 @@ class Timer final : public rt::Unit {
 
 rt::Unit* CreateTimer(const rt::CreateArgs& args) {
   int32_t interval_ms = 0;
-  SettingsBlock block(args.block, args.block_size);
+  rt::SettingsBlock block(args.block, args.block_size);
   if (!block.empty()) {
     uint32_t version = 0;
     if (!block.Version(kHighestVersion, version) || !block.Int(interval_ms)) return nullptr;

@@ -20,6 +20,7 @@
 #include <qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include "runtime/settings_block.h"
 #include "text/gbk.h"
 
 namespace core {
@@ -28,45 +29,6 @@ namespace {
 // Window events raised with the window's own unit id.
 constexpr int32_t kEventCreated = 0;
 constexpr int32_t kEventCloseAsked = 1;
-
-class BlockReader {
- public:
-  BlockReader(const uint8_t* data, int32_t size) : data_(data), size_(static_cast<size_t>(size)) {}
-  bool Word(uint32_t& v) {
-    if (size_ - pos_ < 4) return false;
-    std::memcpy(&v, data_ + pos_, 4);
-    pos_ += 4;
-    return true;
-  }
-  bool Int(int32_t& v) {
-    uint32_t w = 0;
-    if (!Word(w)) return false;
-    v = static_cast<int32_t>(w);
-    return true;
-  }
-  bool Bytes(std::vector<uint8_t>& out) {
-    int32_t n = 0;
-    if (!Int(n)) return false;
-    out.clear();
-    if (n <= 0) return true;
-    if (size_ - pos_ < static_cast<size_t>(n)) return false;
-    out.assign(data_ + pos_, data_ + pos_ + n);
-    pos_ += static_cast<size_t>(n);
-    return true;
-  }
-  bool Text(std::string& out) {
-    std::vector<uint8_t> bytes;
-    if (!Bytes(bytes)) return false;
-    out.assign(bytes.begin(), bytes.end());
-    out.resize(std::strlen(out.c_str()));
-    return true;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
-};
 
 QIcon DefaultIcon() {
   QIcon icon;
@@ -505,24 +467,25 @@ bool WindowUnit::WriteProperty(int32_t own, int32_t, uint64_t value) {
 
 }  // namespace
 
-bool ReadWindowSettings(const uint8_t* block, int32_t size, WindowSettings& out) {
+bool ReadWindowSettings(const uint8_t* data, int32_t size, WindowSettings& out) {
   out = WindowSettings{};
-  if (block == nullptr || size <= 0) return true;
-  BlockReader r(block, size);
+  rt::SettingsBlock block(data, size);
+  if (block.empty()) return true;
   uint32_t version = 0;
-  if (!r.Word(version) || version > kHighestWindowVersion) return false;
+  if (!block.Version(kHighestWindowVersion, version)) return false;
   WindowSettings s;
-  auto bg = [&](uint32_t& v) { return r.Word(v); };
-  bool ok = r.Int(s.border) && r.Int(s.picture_layout) && bg(s.background_colour) && r.Int(s.maximise_box) &&
-            r.Int(s.minimise_box) && r.Int(s.control_box) && r.Int(s.start_state) && r.Int(s.movable) &&
-            r.Int(s.music_mode) && r.Int(s.enter_moves_focus) && r.Int(s.esc_closes) &&
-            r.Int(s.f1_opens_help) && r.Int(s.help_topic);
-  if (ok && version >= 2) ok = r.Int(s.in_task_bar);
-  if (ok && version >= 3) ok = r.Int(s.drag_anywhere) && r.Int(s.shape);
-  if (ok && version >= 4) ok = r.Int(s.topmost);
-  if (ok && version >= 5) ok = r.Int(s.caption_active);
-  if (ok && version >= 6) ok = r.Text(s.window_class);
-  ok = ok && r.Bytes(s.picture) && r.Bytes(s.icon) && r.Bytes(s.music) && r.Text(s.title) && r.Text(s.help_file);
+  bool ok = block.Int(s.border) && block.Int(s.picture_layout) && block.Word(s.background_colour) &&
+            block.Int(s.maximise_box) && block.Int(s.minimise_box) && block.Int(s.control_box) &&
+            block.Int(s.start_state) && block.Int(s.movable) && block.Int(s.music_mode) &&
+            block.Int(s.enter_moves_focus) && block.Int(s.esc_closes) && block.Int(s.f1_opens_help) &&
+            block.Int(s.help_topic);
+  if (ok && version >= 2) ok = block.Int(s.in_task_bar);
+  if (ok && version >= 3) ok = block.Int(s.drag_anywhere) && block.Int(s.shape);
+  if (ok && version >= 4) ok = block.Int(s.topmost);
+  if (ok && version >= 5) ok = block.Int(s.caption_active);
+  if (ok && version >= 6) ok = block.Text(s.window_class);
+  ok = ok && block.Bytes(s.picture) && block.Bytes(s.icon) && block.Bytes(s.music) && block.Text(s.title) &&
+       block.Text(s.help_file);
   if (!ok) return false;
   out = std::move(s);
   return true;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/settings_block.h"
 #include "text/gbk.h"
 
 namespace dragdrop {
@@ -170,16 +171,12 @@ void SetServices(const rt::RuntimeServices* services) { g_services = services; }
 
 rt::Unit* CreateDropTarget(const rt::CreateArgs& args) {
   int32_t accept[kKindCount] = {};
-  if (args.block && args.block_size > 0) {
-    const auto* p = args.block;
-    const auto size = static_cast<uint32_t>(args.block_size);
-    auto word = [&](uint32_t at) {
-      return static_cast<int32_t>(uint32_t{p[at]} | (uint32_t{p[at + 1]} << 8) |
-                                  (uint32_t{p[at + 2]} << 16) | (uint32_t{p[at + 3]} << 24));
-    };
-    constexpr uint32_t kBlockSize = 4 * (1 + kKindCount);
-    if (size < 4 || static_cast<uint32_t>(word(0)) > kHighestVersion || size < kBlockSize) return nullptr;
-    for (uint32_t k = 0; k < kKindCount; ++k) accept[k] = word(4 * (k + 1));
+  rt::SettingsBlock block(args.block, args.block_size);
+  if (!block.empty()) {
+    uint32_t version = 0;
+    if (!block.Version(kHighestVersion, version)) return nullptr;
+    for (int32_t& kind : accept)
+      if (!block.Int(kind)) return nullptr;
   }
   return new DropTarget(args, accept);
 }
