@@ -30,11 +30,20 @@ DialogShownHook& Hook() {
 
 bool IsLeadByte(uint8_t b) { return b >= 0x81 && b <= 0xFE; }
 
+// Bytes of the character starting at `at`: GB18030 adds four-byte characters
+// (lead, digit, lead, digit) to GBK's one- and two-byte ones.
+size_t CharWidth(const std::string& gbk, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(gbk[i]); };
+  if (!IsLeadByte(byte(at)) || at + 1 >= gbk.size()) return 1;
+  const bool four = byte(at + 1) >= 0x30 && byte(at + 1) <= 0x39 && at + 3 < gbk.size();
+  return four ? 4 : 2;
+}
+
 // The longest prefix of at most `limit` bytes that ends on a character boundary.
 std::string CutGbk(const std::string& gbk, size_t limit) {
   size_t end = 0;
   while (end < gbk.size()) {
-    const size_t width = IsLeadByte(static_cast<uint8_t>(gbk[end])) && end + 1 < gbk.size() ? 2 : 1;
+    const size_t width = CharWidth(gbk, end);
     if (end + width > limit) break;
     end += width;
   }

@@ -160,7 +160,8 @@ TEST_F(OpenDialogTest, ChineseAndOverlongPathsComeBackWhole) {
 }
 
 TEST_F(OpenDialogTest, InitialNameIsOfferedCutTo259BytesOnACharacterBoundary) {
-  const std::string zhong = "\xD6\xD0";  // 中
+  const std::string zhong = "\xD6\xD0";        // 中
+  const std::string note = "\x94\x39\xC1\x39";  // U+1F3B5, four bytes in GB18030
   struct Row {
     std::string name;
     std::string offered;
@@ -168,6 +169,9 @@ TEST_F(OpenDialogTest, InitialNameIsOfferedCutTo259BytesOnACharacterBoundary) {
       {std::string(257, 'a') + zhong, std::string(257, 'a') + zhong},
       {std::string(258, 'a') + zhong, std::string(258, 'a')},
       {std::string(300, 'b'), std::string(259, 'b')},
+      {std::string(255, 'c') + note, std::string(255, 'c') + note},
+      {std::string(256, 'c') + note, std::string(256, 'c')},
+      {std::string(257, 'c') + note, std::string(257, 'c')},
       {"song.mp3", "song.mp3"},
   };
   for (const Row& row : rows) {
