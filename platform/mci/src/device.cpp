@@ -1,6 +1,8 @@
-// A device on a lean GStreamer pipeline: filesrc ! decodebin ! audioconvert !
-// audioresample ! sink. Bus messages are read only when the caller asks
-// something, so no engine thread ever calls back into the caller.
+// A device on a lean GStreamer pipeline: filesrc ! decoding ! audioconvert !
+// audioresample ! sink, where the decoding is a fixed MPEG audio chain for a
+// file that starts like one and decodebin for anything else. Bus messages are
+// read only when the caller asks something, so no engine thread ever calls
+// back into the caller.
 //
 // The sink is autoaudiosink unless the environment variable
 // ZORVAK_AUDIO_SINK holds another sink description, e.g.
@@ -9,6 +11,7 @@
 // taken as it is; the automatic one must find a real output, or the open
 // fails: its stand-in when none answers plays into nothing.
 #include <gst/audio/gstaudiobasesink.h>
+#include <gst/audio/gstaudiodecoder.h>
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
 
@@ -27,11 +30,16 @@ namespace {
 // Bounds on every wait for the engine, so that no command can hang.
 constexpr std::chrono::seconds kOpenTimeout{3};
 constexpr GstClockTime kStateTimeout = 3 * GST_SECOND;
-// The sink wakes every kLatencyTime to refill a buffer of kBufferTime: a few
-// wake-ups a second instead of the default hundred. Pause, stop and position
-// stay exact because the sound server corks or flushes what it holds.
-constexpr gint64 kBufferTimeUs = 400 * 1000;
-constexpr gint64 kLatencyTimeUs = 100 * 1000;
+// The sink refills a buffer of kBufferTime in segments of kLatencyTime. Every
+// buffer that reaches it is one write to the sound server, which the server
+// answers with a release and, once per segment, a request: so the decoder
+// gathers its output into segments too (one MP3 frame alone is 26 ms), and the
+// sink, its sound-server thread and the server each wake a few times a second.
+// Pause, stop and position stay exact because the server corks or flushes what
+// it holds; a quarter of the buffer is also what an idle server lets its sink
+// run ahead.
+constexpr gint64 kBufferTimeUs = 800 * 1000;
+constexpr gint64 kLatencyTimeUs = 200 * 1000;
 // An end of stream this close to the expected end is the end itself.
 constexpr int64_t kEndSlackMs = 250;
 constexpr const char* kSinkVariable = "ZORVAK_AUDIO_SINK";
@@ -45,15 +53,17 @@ bool EnsureEngine() {
 int64_t NsToMs(gint64 ns) { return ns / static_cast<gint64>(GST_MSECOND); }
 gint64 MsToNs(int64_t ms) { return ms * static_cast<gint64>(GST_MSECOND); }
 
-void TuneSink(GstElement* element) {
-  if (GST_IS_AUDIO_BASE_SINK(element)) {
+void TuneElement(GstElement* element) {
+  if (GST_IS_AUDIO_DECODER(element)) {
+    g_object_set(element, "min-latency", static_cast<gint64>(kLatencyTimeUs * GST_USECOND), nullptr);
+  } else if (GST_IS_AUDIO_BASE_SINK(element)) {
     g_object_set(element, "buffer-time", kBufferTimeUs, "latency-time", kLatencyTimeUs, nullptr);
   } else if (GST_IS_BIN(element)) {
     // A sink description from the environment arrives as a bin already built.
     GstIterator* it = gst_bin_iterate_sinks(GST_BIN(element));
     GValue item = G_VALUE_INIT;
     while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-      TuneSink(GST_ELEMENT(g_value_get_object(&item)));
+      TuneElement(GST_ELEMENT(g_value_get_object(&item)));
       g_value_reset(&item);
     }
     g_value_unset(&item);
@@ -61,7 +71,24 @@ void TuneSink(GstElement* element) {
   }
 }
 
-void OnDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) { TuneSink(element); }
+void OnDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) { TuneElement(element); }
+
+// The element inside `element` that plays: itself, or the first sink down its bins. A new reference.
+GstElement* LeafSink(GstElement* element) {
+  gst_object_ref(element);
+  while (GST_IS_BIN(element)) {
+    GstIterator* it = gst_bin_iterate_sinks(GST_BIN(element));
+    GValue item = G_VALUE_INIT;
+    GstElement* child = nullptr;
+    if (gst_iterator_next(it, &item) == GST_ITERATOR_OK) child = GST_ELEMENT(g_value_dup_object(&item));
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    gst_object_unref(element);
+    if (child == nullptr) return nullptr;
+    element = child;
+  }
+  return element;
+}
 
 // Runs on a streaming thread: links the first audio stream, leaves others (video) unlinked.
 void OnPadAdded(GstElement*, GstPad* pad, gpointer convert) {
@@ -189,35 +216,62 @@ class GstDevice final : public Device {
       gst_object_unref(pipeline_);
     }
     if (bus_ != nullptr) gst_object_unref(bus_);
+    if (playing_sink_ != nullptr) gst_object_unref(playing_sink_);
   }
 
   ErrorCode Build(const char* path) {
     pipeline_ = gst_pipeline_new(nullptr);
     GstElement* source = gst_element_factory_make("filesrc", nullptr);
-    GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement* resample = gst_element_factory_make("audioresample", nullptr);
     GstElement* sink = MakeSink(automatic_sink_);
-    if (pipeline_ == nullptr || source == nullptr || decoder == nullptr || convert == nullptr ||
-        resample == nullptr || sink == nullptr) {
-      for (GstElement* e : {source, decoder, convert, resample, sink}) {
+    if (pipeline_ == nullptr || source == nullptr || convert == nullptr || resample == nullptr ||
+        sink == nullptr) {
+      for (GstElement* e : {source, convert, resample, sink}) {
         if (e != nullptr) gst_object_unref(gst_object_ref_sink(e));
       }
       return kErrEngine;
     }
     g_signal_connect(pipeline_, "deep-element-added", G_CALLBACK(OnDeepElementAdded), nullptr);
-    TuneSink(sink);
+    TuneElement(sink);
     g_object_set(source, "location", path, nullptr);
-    gst_bin_add_many(GST_BIN(pipeline_), source, decoder, convert, resample, sink, nullptr);
-    if (!gst_element_link(source, decoder) || !gst_element_link_many(convert, resample, sink, nullptr)) {
+    gst_bin_add_many(GST_BIN(pipeline_), source, convert, resample, sink, nullptr);
+    if (!gst_element_link_many(convert, resample, sink, nullptr) || !LinkDecoding(path, source, convert)) {
       return kErrEngine;
     }
-    g_signal_connect(decoder, "pad-added", G_CALLBACK(OnPadAdded), convert);
-    g_signal_connect(decoder, "no-more-pads", G_CALLBACK(OnNoMorePads), convert);
     bus_ = gst_element_get_bus(pipeline_);
     sink_ = sink;
     path_ = path;
     return kSuccess;
+  }
+
+  // A file that starts like MPEG audio gets its tag reader, parser and decoder
+  // directly: decodebin would find the same after a type search, with more
+  // code loaded and kept while playing. Anything else, or a file whose frames
+  // only begin after some junk, is left to decodebin.
+  bool LinkDecoding(const char* path, GstElement* source, GstElement* convert) {
+    const MpegAudioLayout layout = SniffMpegAudio(path);
+    if (layout.frames) {
+      GstElement* tags = layout.id3_tags ? gst_element_factory_make("id3demux", nullptr) : nullptr;
+      GstElement* parse = gst_element_factory_make("mpegaudioparse", nullptr);
+      GstElement* decode = gst_element_factory_make("mpg123audiodec", nullptr);
+      if (parse != nullptr && decode != nullptr && (tags != nullptr || !layout.id3_tags)) {
+        gst_bin_add_many(GST_BIN(pipeline_), parse, decode, nullptr);
+        if (!gst_element_link_many(parse, decode, convert, nullptr)) return false;
+        if (tags == nullptr) return gst_element_link(source, parse);
+        gst_bin_add(GST_BIN(pipeline_), tags);
+        return gst_element_link_many(source, tags, parse, nullptr);
+      }
+      for (GstElement* e : {tags, parse, decode}) {
+        if (e != nullptr) gst_object_unref(gst_object_ref_sink(e));
+      }
+    }
+    GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
+    if (decoder == nullptr) return false;
+    gst_bin_add(GST_BIN(pipeline_), decoder);
+    g_signal_connect(decoder, "pad-added", G_CALLBACK(OnPadAdded), convert);
+    g_signal_connect(decoder, "no-more-pads", G_CALLBACK(OnNoMorePads), convert);
+    return gst_element_link(source, decoder);
   }
 
   ErrorCode Preroll(const char* path, DeviceError& why) {
@@ -358,6 +412,16 @@ class GstDevice final : public Device {
   const DeviceError& LastError() const override { return last_error_; }
 
  private:
+  // Asked of the sink that plays: the pipeline would walk its sinks and fold
+  // their answers on every tick, for the same figure.
+  bool QueryPosition(gint64& position_ns) {
+    if (playing_sink_ == nullptr && sink_ != nullptr) playing_sink_ = LeafSink(sink_);
+    if (playing_sink_ != nullptr && gst_element_query_position(playing_sink_, GST_FORMAT_TIME, &position_ns)) {
+      return true;
+    }
+    return gst_element_query_position(pipeline_, GST_FORMAT_TIME, &position_ns);
+  }
+
   // Every bus message goes through this one switch.
   void Dispatch(GstMessage* msg) {
     switch (GST_MESSAGE_TYPE(msg)) {
@@ -452,7 +516,7 @@ class GstDevice final : public Device {
   // Takes the pipeline's position when it has one, held to a known length.
   void ReadPosition() {
     gint64 position_ns = 0;
-    if (gst_element_query_position(pipeline_, GST_FORMAT_TIME, &position_ns) && position_ns >= 0) {
+    if (QueryPosition(position_ns) && position_ns >= 0) {
       position_ms_ = length_ms_ > 0 ? std::min(NsToMs(position_ns), length_ms_) : NsToMs(position_ns);
     }
   }
@@ -570,6 +634,7 @@ class GstDevice final : public Device {
   bool automatic_sink_ = false;  // autoaudiosink, not a sink the user named
   DeviceError last_error_;
   GstElement* sink_ = nullptr;  // owned by the pipeline
+  GstElement* playing_sink_ = nullptr;  // sink_ or the sink inside it; a reference of ours
   bool sink_released_ = false;
   GstPad* feed_pad_ = nullptr;  // the pad held while the sink is away
   gulong hold_probe_ = 0;
