@@ -129,8 +129,12 @@ class EditBox final : public rt::Unit {
 
  private:
   void Show(const std::string& gbk) {
-    written_gbk_ = gbk;
-    written_qt_ = ToQt(gbk);
+    // The timer writes the same text ten times a second: it is converted once.
+    if (!written_ || gbk != written_gbk_) {
+      written_gbk_ = gbk;
+      written_qt_ = ToQt(gbk);
+      written_ = true;
+    }
     if (!edit_) return;
     // The limit binds the user's typing; a write is shown whole, so that a
     // read right after it gives exactly the text written.
@@ -146,7 +150,8 @@ class EditBox final : public rt::Unit {
   int limit_ = kNoLimit;
   QPointer<QLineEdit> edit_;
   std::string written_gbk_;
-  QString written_qt_;
+  QString written_qt_;  // written_gbk_ converted
+  bool written_ = false;
 };
 
 }  // namespace

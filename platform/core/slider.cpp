@@ -2,6 +2,8 @@
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <cstdint>
@@ -30,10 +32,39 @@ constexpr int32_t kDefaults[kFieldCount] = {0, 0, 1, 1, 0, 0, 0, 5, 1, 1, 10, 1}
 
 int32_t Limit(int32_t v) { return std::clamp(v, 0, kLimit); }
 
+// A new value that leaves the thumb on the pixels it was painted on is not
+// repainted: the timer moves the position every second, and on a long file the
+// thumb moves a pixel only every few seconds. What the slider paints follows
+// from the thumb's place alone (the groove's fill ends at the thumb).
+class Bar final : public QSlider {
+ public:
+  using QSlider::QSlider;
+
+ protected:
+  void sliderChange(SliderChange change) override {
+    if (change == SliderValueChange && Thumb() == painted_thumb_) return;  // the base only repaints
+    QSlider::sliderChange(change);
+  }
+
+  void paintEvent(QPaintEvent* event) override {
+    painted_thumb_ = Thumb();
+    QSlider::paintEvent(event);
+  }
+
+ private:
+  QRect Thumb() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+  }
+
+  QRect painted_thumb_;
+};
+
 class Slider final : public rt::Unit {
  public:
   Slider(const rt::CreateArgs& args, const int32_t (&fields)[kFieldCount])
-      : form_(args.form), unit_(args.unit), slider_(new QSlider(args.parent)) {
+      : form_(args.form), unit_(args.unit), slider_(new Bar(args.parent)) {
     std::copy(std::begin(fields), std::end(fields), std::begin(f_));
     slider_->setGeometry(args.left, args.top, args.width, args.height);
     slider_->setEnabled(!args.disabled);

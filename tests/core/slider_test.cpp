@@ -1,5 +1,10 @@
 // Slider: the range and thumb rules on a real slider, its defaults, and user moves.
+#include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QSlider>
+#include <QTest>
 
 #include <optional>
 
@@ -122,6 +127,47 @@ TEST_F(SliderTest, ARangeAsWideAsInt32IsTakenWithoutOverflow) {
   EXPECT_EQ(Bar(*slider)->pageStep(), 5);
   EXPECT_EQ(Bar(*slider)->minimum(), INT32_MIN);
   EXPECT_EQ(Bar(*slider)->maximum(), INT32_MAX);
+}
+
+// The timer writes the position every second while the thumb moves a pixel
+// only every few seconds on a long file: a write that leaves the thumb where it
+// was painted is not repainted, and what is on the screen is always the thumb
+// at the last position written.
+TEST_F(SliderTest, PositionWritesRepaintOnlyWhenTheThumbMoves) {
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  auto slider = Create(kSlider);
+  QSlider* bar = Bar(*slider);
+  bar->setGeometry(0, 96, 296, 32);
+  WriteInt(*slider, 18, 600);  // a ten-minute file in seconds
+  window.show();
+  QTest::qWait(20);
+  // The groove and thumb as they are on the screen (the ticks below them do not move, and
+  // take the window's activation colours, which change without a repaint here).
+  auto shown = [&] { return window.screen()->grabWindow(window.winId(), 0, 96, 296, 20).toImage(); };
+  bar->installEventFilter(&counter);
+  constexpr int kWrites = 40;
+  for (int second = 1; second <= kWrites; ++second) {
+    WriteInt(*slider, 19, second);
+    QTest::qWait(20);  // a window's repaint comes a few milliseconds after the request
+    SCOPED_TRACE(second);
+    const QImage before = shown();
+    bar->update();  // what a full repaint at this position gives
+    QTest::qWait(20);
+    const QImage after = shown();
+    int differ = 0;
+    for (int y = 0; y < after.height(); ++y)
+      for (int x = 0; x < after.width(); ++x) differ += after.pixel(x, y) != before.pixel(x, y);
+    ASSERT_EQ(differ, 0) << "pixels differ from a full repaint";
+  }
+  const int forced = kWrites;
+  EXPECT_GT(counter.paints - forced, 0);
+  EXPECT_LT(counter.paints - forced, kWrites * 3 / 4) << "about one pixel per two seconds";
 }
 
 }  // namespace
