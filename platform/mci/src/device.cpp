@@ -35,10 +35,11 @@ constexpr GstClockTime kStateTimeout = 3 * GST_SECOND;
 // answers with a release and, once per segment, a request: so the decoder
 // gathers its output into segments too (one MP3 frame alone is 26 ms), and the
 // sink, its sound-server thread and the server each wake a few times a second.
-// Pause, stop and position stay exact because the server corks or flushes what
-// it holds; a quarter of the buffer is also what an idle server lets its sink
-// run ahead.
-constexpr gint64 kBufferTimeUs = 800 * 1000;
+// Of the buffer, the server lets the output device run ahead by (buffer - two
+// segments) / 2: 100 ms, which bounds how late a pause is heard where the
+// device cannot take back what it holds. Pause, stop and position stay exact
+// because the server corks or flushes what it holds.
+constexpr gint64 kBufferTimeUs = 600 * 1000;
 constexpr gint64 kLatencyTimeUs = 200 * 1000;
 // An end of stream this close to the expected end is the end itself.
 constexpr int64_t kEndSlackMs = 250;
