@@ -141,6 +141,39 @@ TEST_F(AudioTest, SoundFollowsPlayWhateverTheWaitBefore) {
 }
 
 // It says so once on standard error, naming the file and the sound output.
+// MPEG audio goes through a fixed tag reader, parser and decoder rather than
+// decodebin; the tags at either end are read past, never heard, and the
+// decoder's gathered output reaches the end of the file.
+TEST_F(AudioTest, TaggedMp3SoundsWholeAndOnlyItsAudio) {
+  std::ifstream in(FixturePath(Fixture::kToneCbr), std::ios::binary);
+  const std::string audio((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string title = "TIT2" + std::string("\0\0\0\x06\0\0", 6) + std::string("\0title", 6);
+  std::string start_tag = "ID3" + std::string("\x03\0\0\0\0\0\0", 7);  // version 2.3, sync-safe size
+  start_tag[9] = static_cast<char>(title.size());
+  std::string end_tag = "TAG" + std::string(125, '\0');
+  end_tag.replace(3, 5, "title");
+  const std::string path = test_support::FixtureDir() + "/tagged.mp3";
+  std::ofstream(path, std::ios::binary) << start_tag << title << audio << end_tag;
+
+  const std::string wav_path = test_support::FixtureDir() + "/tagged.wav";
+  const double file_ms = static_cast<double>(test_support::FixtureSourceMs(Fixture::kToneCbr));
+  ASSERT_EQ(Open("MPEGvideo", path.c_str(), "t"), kSuccess);
+  test_support::MonitorRecorder recorder(server_, wav_path);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(Send("play t"), kSuccess);
+  const auto deadline = std::chrono::steady_clock::now() + 8s;
+  while (Ask("status t mode") == "playing" && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(Ask("status t mode"), "stopped");
+  std::this_thread::sleep_for(300ms);
+  recorder.Stop();
+  const std::vector<test_support::LoudSpan> spans = test_support::LoudSpans(test_support::ReadWav(wav_path));
+  ASSERT_EQ(spans.size(), 1u);
+  EXPECT_NEAR(static_cast<double>(spans[0].length_ms), file_ms, 100);
+  for (double db : spans[0].inner_db) EXPECT_NEAR(db, kToneDb, 1.5);
+}
+
 TEST_F(AudioTest, ALostServerStopsTheDeviceAndTheNextOpenWorks) {
   const std::string& file = FixturePath(Fixture::kToneCbr);
   ASSERT_EQ(Open("MPEGvideo", file.c_str(), "t"), kSuccess);
