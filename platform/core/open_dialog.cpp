@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <optional>
@@ -195,6 +196,9 @@ std::optional<std::string> ShowFileDialog(const FileDialogUnit& unit) {
   if (!owner) return std::nullopt;
   const QStringList chosen = owner->selectedFiles();
   delete owner.data();
+  // The dialog's folder model and icons leave megabytes freed but held by the
+  // allocator, which a file played next would carry as resident memory.
+  malloc_trim(0);
   // Without a window manager nobody hands the keyboard back to the window.
   if (QWidget* window = unit.window(); window != nullptr && window->isVisible()) window->activateWindow();
   if (outcome != QDialog::Accepted || chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
