@@ -303,7 +303,8 @@ TEST_P(PlayerSession, OpenPlayPauseResumeStopDropAndEsc) {
   // Play again from the start, and drop the tone on the window while it plays.
   Note("click 播放 after the stop");
   ClickOn(kPlay);
-  ASSERT_TRUE(WaitFor([&] { return StateText() == kPlaying && Slider().value >= 2; }, 10s));
+  ASSERT_TRUE(WaitFor([&] { return StateText() == kPlaying && Slider().value >= 2; }, 10s))
+      << StateText() << ", thumb at " << Slider().value;
   const std::string drag_log = dir_ + "/drag.log";
   const pid_t source = test_support::StartProgram({"/usr/bin/python3", E2E_DRAG_SOURCE, tone}, {}, drag_log);
   ASSERT_GT(source, 0);
