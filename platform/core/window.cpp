@@ -1,5 +1,4 @@
-// The window component: its unit made from the settings, shown by its start state, with
-// its title, icon, picture and background; frame, focus and properties have files of their own.
+// The window's unit: made from its settings, shown by its start state, sized to its stored outer size.
 #include "window.h"
 
 #include <QApplication>

@@ -1,5 +1,4 @@
-// The window's widget: its picture and sunken border, dragging by the client area, and
-// the events its unit follows.
+// The window's widget: picture, sunken border, drag by the client area, and the events its unit follows.
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
