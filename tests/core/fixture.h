@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/library.h"
-#include "test_runtime.h"
+#include "test_support/runtime_services.h"
 
 // Readable failures for toolkit texts.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -10,7 +10,7 @@
 
 #include "dragdrop/deliver.h"
 #include "dragdrop/library.h"
-#include "test_runtime.h"
+#include "test_support/runtime_services.h"
 #include "text/gbk.h"
 
 namespace testing_rt {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "player/handlers.h"
-#include "recording_runtime.h"
+#include "test_support/recording_runtime.h"
 
 namespace handlers_test {
 namespace {

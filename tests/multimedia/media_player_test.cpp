@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "runtime/commands.h"
+#include "library_fixture.h"
 #include "test_support/fixtures.h"
-#include "test_services.h"
 
 namespace mmtest {
 namespace {

@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "runtime/commands.h"
-#include "test_services.h"
+#include "library_fixture.h"
 
 namespace mmtest {
 namespace {

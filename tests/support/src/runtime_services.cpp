@@ -1,5 +1,5 @@
 // The tests' runtime services.
-#include "test_runtime.h"
+#include "test_support/runtime_services.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,7 @@
-// A test's own runtime services for the multimedia library, with audio fixtures.
+// The multimedia library started on the tests' runtime, with audio fixtures.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,11 +11,12 @@
 #include <mci/mci.h>
 
 #include "multimedia/library.h"
+#include "test_support/runtime_services.h"
 
 namespace mmtest {
 
-// Starts the library with services whose find_unit resolves the units made
-// here; ends it and destroys the units when it goes.
+// Starts the library on the tests' runtime, whose find_unit resolves the units
+// made here; ends it and destroys the units when it goes.
 class Library {
  public:
   Library();
@@ -30,6 +32,10 @@ class Library {
   int32_t CallInt(int32_t command, std::vector<rt::ValueRecord> args) {
     return rt::LowInt(Call(command, std::move(args)).value);
   }
+
+ private:
+  testing_rt::TestRuntime runtime_;  // first: outlives the units
+  std::map<uint64_t, std::unique_ptr<rt::Unit>> units_;
 };
 
 inline constexpr rt::ComponentTypeCode kMediaPlayType = 0x00030006;

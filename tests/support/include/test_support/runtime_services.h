@@ -1,4 +1,6 @@
-// A small runtime of the tests' own: records raised events, counts heap texts, finds units.
+// The services a support library is started with, as the tests' own runtime:
+// it records raised events, owns and counts the texts it hands out and finds
+// units by reference. The one fake of that table for every library's tests.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +50,7 @@ class TestRuntime {
   // The text a read handed out, taken over and released; nullopt-like null is "<null>".
   std::string Take(uint64_t value);
 
-  std::map<uint64_t, rt::Unit*> units;  // by UnitRef value
+  std::map<uint64_t, rt::Unit*> units;  // by UnitRef value; not owned
 
  private:
   rt::RuntimeServices services_;

@@ -1,45 +1,17 @@
-// A test's own runtime services for the multimedia library, with audio fixtures.
-#include "test_services.h"
+// The multimedia library started on the tests' runtime, with audio fixtures.
+#include "library_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <map>
 
 #include "runtime/commands.h"
 
 namespace mmtest {
 namespace {
 
-constexpr rt::FormId kForm = 0x52010001;
 rt::UnitId next_unit = 0x16010100;
-std::map<uint64_t, std::unique_ptr<rt::Unit>>& Units() {
-  static std::map<uint64_t, std::unique_ptr<rt::Unit>> units;
-  return units;
-}
-
-rt::Unit* FindUnit(uint64_t ref) {
-  const auto it = Units().find(ref);
-  return it == Units().end() ? nullptr : it->second.get();
-}
-
-char* AllocText(const char* text, size_t length) {
-  char* copy = static_cast<char*>(std::malloc(length + 1));
-  std::memcpy(copy, text, length);
-  copy[length] = '\0';
-  return copy;
-}
-
-[[noreturn]] void Fatal(const char* message) {
-  ADD_FAILURE() << "fatal runtime error: " << message;
-  std::abort();
-}
-
-const rt::RuntimeServices kServices{
-    nullptr, &AllocText, &std::free, &Fatal, &FindUnit, [] { return uint32_t{0}; },
-};
 
 void Run(const std::string& command) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -47,10 +19,11 @@ void Run(const std::string& command) {
 
 }  // namespace
 
-Library::Library() { multimedia::MultimediaLibrary().notify(rt::kLibraryStart, &kServices); }
+Library::Library() { multimedia::MultimediaLibrary().notify(rt::kLibraryStart, &runtime_.services()); }
 
 Library::~Library() {
-  Units().clear();
+  runtime_.units.clear();
+  units_.clear();
   multimedia::MultimediaLibrary().notify(rt::kLibraryEnd, nullptr);
 }
 
@@ -59,16 +32,24 @@ rt::ValueRecord Library::Create(rt::ComponentTypeCode type) {
   const uint32_t place = (type & 0xFFFFu) - 1;
   EXPECT_LT(place, static_cast<uint32_t>(library.type_count));
   rt::CreateArgs args;
-  args.form = kForm;
+  args.form = testing_rt::kForm;
   args.unit = next_unit++;
   const rt::ValueRecord ref = rt::UnitRef(args.form, args.unit, type);
-  Units()[ref.value].reset(library.types[place].create(args));
+  std::unique_ptr<rt::Unit>& unit = units_[ref.value];
+  unit.reset(library.types[place].create(args));
+  runtime_.units[ref.value] = unit.get();
   return ref;
 }
 
-void Library::Destroy(const rt::ValueRecord& ref) { Units().erase(ref.value); }
+void Library::Destroy(const rt::ValueRecord& ref) {
+  runtime_.units.erase(ref.value);
+  units_.erase(ref.value);
+}
 
-rt::Unit* Library::Find(const rt::ValueRecord& ref) { return FindUnit(ref.value); }
+rt::Unit* Library::Find(const rt::ValueRecord& ref) {
+  const auto it = runtime_.units.find(ref.value);
+  return it == runtime_.units.end() ? nullptr : it->second;
+}
 
 rt::ValueRecord Library::Call(int32_t command, std::vector<rt::ValueRecord> args) {
   rt::ValueRecord result;

@@ -1,5 +1,5 @@
 // A runtime of the test's own for the handlers, recording every operation.
-#include "recording_runtime.h"
+#include "test_support/recording_runtime.h"
 
 #include <cstdlib>
 #include <cstring>
