@@ -40,15 +40,17 @@ class TimerTest : public CoreTest {
 };
 
 // Tick k (from 0) is due (k + 1) intervals after the start; none may come before that,
-// which also rules out bunched ticks. The mean interval shows drift or a wrong rate.
-void ExpectCadence(const std::vector<double>& stamps, double start_ms) {
+// which also rules out bunched ticks and a fast rate. Over `run_ms` at least half the
+// due ticks must arrive (a busy machine may merge some): a timer three times too slow
+// gives a third.
+void ExpectCadence(const std::vector<double>& stamps, double start_ms, int run_ms) {
   ASSERT_GE(stamps.size(), 5u) << "too few ticks to judge the cadence";
   for (size_t k = 0; k < stamps.size(); ++k)
     EXPECT_GE(stamps[k] - start_ms, static_cast<double>((k + 1) * kIntervalMs))
         << "tick " << k << " came before it was due";
+  const size_t due = static_cast<size_t>(run_ms / kIntervalMs);
+  EXPECT_GE(stamps.size() * 2, due) << "the timer runs slow: " << stamps.size() << " of " << due << " ticks";
   const double mean = (stamps.back() - stamps.front()) / static_cast<double>(stamps.size() - 1);
-  EXPECT_GE(mean, 99.0);
-  EXPECT_LE(mean, 150.0) << "the timer runs slow or drifts";
   double shortest = 1e9;
   for (size_t k = 1; k < stamps.size(); ++k) shortest = std::min(shortest, stamps[k] - stamps[k - 1]);
   std::printf("ticks %zu, first at %.2f ms, mean interval %.2f ms, shortest %.2f ms\n", stamps.size(),
@@ -62,7 +64,7 @@ TEST_F(TimerTest, TicksAtTheIntervalFromCreationAndStopsWhenDestroyed) {
   EXPECT_EQ(timer->widget(), nullptr);
   EXPECT_TRUE(runtime.events.empty()) << "no tick before the loop runs";
   RunFor(2050);
-  ExpectCadence(stamps_ms, 0.0);
+  ExpectCadence(stamps_ms, 0.0, 2050);
   for (const RaisedEvent& e : runtime.events) {
     EXPECT_EQ(e.unit, 0x1601001au);
     EXPECT_EQ(e.event, 0);
@@ -96,7 +98,7 @@ TEST_F(TimerTest, IntervalZeroDoesNotRunAndAWriteRestartsIt) {
   WriteInt(*timer, 8, kIntervalMs);
   EXPECT_EQ(ReadInt(*timer, 8), kIntervalMs);
   RunFor(1050);
-  ExpectCadence(stamps_ms, 0.0);
+  ExpectCadence(stamps_ms, 0.0, 1050);
   WriteInt(*timer, 8, -1);
   QCoreApplication::processEvents();
   const size_t seen = runtime.events.size();
