@@ -49,6 +49,7 @@ TEST(FileName, AnyBytesRoundTripThroughTheText) {
       "/x/\xE6\xAD",                          // a sequence cut short at the end
       "/x/\xEE\xBE\x80 \xEE\xBF\xBF",         // genuine U+EF80 and U+EFFF, the escapes' own range
       "/x/\xF0\x9F\x8E\xB5.mp3",              // outside the BMP
+      "/x/\xEE\x9E\x8E.mp3",                  // U+E78E, a private-use point the converter refuses
       "",
   };
   for (const std::string& name : names) {

@@ -44,6 +44,38 @@ std::string Convert(const char* to, const char* from, std::string_view in,
   return out;
 }
 
+// One conversion that refuses, rather than replaces, what it cannot convert.
+bool Strict(const char* to, const char* from, std::string_view in, std::string& out) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  out.clear();
+  char buffer[1024];
+  char* src = const_cast<char*>(in.data());
+  size_t src_left = in.size();
+  bool ok = true;
+  while (ok && src_left > 0) {
+    char* dst = buffer;
+    size_t dst_left = sizeof buffer;
+    const size_t rc = iconv(cd, &src, &src_left, &dst, &dst_left);
+    out.append(buffer, static_cast<size_t>(dst - buffer));
+    ok = rc != static_cast<size_t>(-1) || errno == E2BIG;
+  }
+  char* dst = buffer;
+  size_t dst_left = sizeof buffer;
+  ok = ok && iconv(cd, nullptr, nullptr, &dst, &dst_left) != static_cast<size_t>(-1);
+  out.append(buffer, static_cast<size_t>(dst - buffer));
+  iconv_close(cd);
+  return ok;
+}
+
+// Whether one UTF-8 character survives GB18030 both ways: the converter
+// refuses some private-use code points and maps a few others to standard ones.
+bool RoundTrips(std::string_view utf8_char) {
+  std::string gbk, back;
+  return Strict("GB18030", "UTF-8", utf8_char, gbk) && Strict("UTF-8", "GB18030", gbk, back) &&
+         back == utf8_char;
+}
+
 uint8_t At(std::string_view s, size_t i) { return static_cast<uint8_t>(s[i]); }
 bool Continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
@@ -94,6 +126,14 @@ int EscapedByteAt(std::string_view utf8, size_t i) {
   return ((b1 & 0x01) << 6 | (At(utf8, i + 2) & 0x3F)) | 0x80;
 }
 
+// Whether a name holds a genuine character of the escapes' range, which must travel escaped.
+bool HasEscape(std::string_view utf8) {
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if (EscapedByteAt(utf8, i) >= 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string GbkToUtf8(std::string_view gbk) {
@@ -114,13 +154,18 @@ std::string GbkToUtf8(std::string_view gbk) {
 std::string Utf8ToGbk(std::string_view utf8) { return Convert("GB18030", "UTF-8", utf8, "?"); }
 
 std::string FileNameToGbk(std::string_view name) {
+  // The usual case: the whole name converts and comes back as it was.
+  if (std::string gbk; Strict("GB18030", "UTF-8", name, gbk) && !HasEscape(name)) {
+    if (std::string back; Strict("UTF-8", "GB18030", gbk, back) && back == name) return gbk;
+  }
   std::string utf8;
   utf8.reserve(name.size() + 8);
   for (size_t i = 0; i < name.size();) {
     uint32_t cp = 0;
     const size_t n = Utf8Sequence(name, i, cp);
-    if (n == 0 || IsEscape(cp)) {
-      // Not UTF-8, or would read as an escape: every byte travels escaped.
+    if (n == 0 || IsEscape(cp) || !RoundTrips(name.substr(i, n))) {
+      // Not UTF-8, would read as an escape, or a character the converter
+      // refuses or maps elsewhere: every byte travels escaped.
       const size_t count = n == 0 ? 1 : n;
       for (size_t k = 0; k < count; ++k) AppendEscape(utf8, At(name, i + k));
       i += count;
