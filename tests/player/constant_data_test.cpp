@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "../../platform/core/window.h"
-#include "../../platform/runtime/src/description_reader.h"
+#include "description_reader.h"
 #include "player/handlers.h"
 #include "player/program.h"
 #include "runtime/description_format.h"
 #include "text/gbk.h"
+#include "window.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The description reader: stored forms, bounds, identifiers, handler look-up.
 #include <gtest/gtest.h>
 
-#include "../../platform/runtime/src/description_reader.h"
+#include "description_reader.h"
 #include "runtime/description_format.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "../../platform/core/window.h"
+#include "window.h"
 
 namespace testlib {
 namespace {

@@ -6,8 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "../../platform/core/window.h"
 #include "test_library.h"
+#include "window.h"
 
 namespace {
 
