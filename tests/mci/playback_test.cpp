@@ -7,6 +7,7 @@
 #include <ostream>
 #include <thread>
 
+#include "device.h"
 #include "mci_test_util.h"
 #include "test_support/fixtures.h"
 #include "test_support/process.h"
@@ -82,6 +83,52 @@ TEST_F(PlaybackTest, PositionFollowsPlayAndHoldsWhilePaused) {
   ASSERT_EQ(Send("resume a"), kSuccess);
   std::this_thread::sleep_for(300ms);
   EXPECT_GT(AskNumber("status a position"), paused_ms + 150);
+}
+
+// Polls "status position" until it passes `ms` or `limit` passes; gives the last reading.
+double WaitForPosition(const std::string& alias, double ms, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  double now_ms = AskNumber("status " + alias + " position");
+  while (now_ms <= ms && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(20ms);
+    now_ms = AskNumber("status " + alias + " position");
+  }
+  return now_ms;
+}
+
+// A slow engine (a loaded machine, a sound server that answers late): every
+// wait ends at once, with the state change or the seek still under way. The
+// device must report where it is going, or it shows "stopped" while it plays.
+TEST_F(PlaybackTest, AChangeThatOutlastsItsWaitShowsTheStateItGoesTo) {
+  OpenFixture(Fixture::kToneCbr);
+  struct SlowEngine {
+    SlowEngine() { SetStateWaitBound(0ms); }
+    ~SlowEngine() { SetStateWaitBound(3000ms); }
+  } slow;
+  ASSERT_EQ(Send("play a"), kSuccess);
+  EXPECT_EQ(Ask("status a mode"), "playing");
+  EXPECT_GT(WaitForPosition("a", 1500, 5s), 1500) << "it plays";
+
+  ASSERT_EQ(Send("stop a"), kSuccess);
+  ASSERT_EQ(Send("seek a to start"), kSuccess);
+  EXPECT_EQ(Ask("status a mode"), "stopped");
+  EXPECT_EQ(AskNumber("status a position"), 0);
+
+  ASSERT_EQ(Send("play a"), kSuccess);
+  EXPECT_EQ(Ask("status a mode"), "playing");
+  std::this_thread::sleep_for(500ms);
+  const double replayed_ms = WaitForPosition("a", 100, 5s);
+  EXPECT_GT(replayed_ms, 100) << "it plays again";
+  EXPECT_LT(replayed_ms, 1400) << "from the start";
+
+  ASSERT_EQ(Send("pause a"), kSuccess);
+  EXPECT_EQ(Ask("status a mode"), "paused");
+  const double paused_ms = AskNumber("status a position");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(AskNumber("status a position"), paused_ms);
+  ASSERT_EQ(Send("resume a"), kSuccess);
+  EXPECT_EQ(Ask("status a mode"), "playing");
+  EXPECT_GT(WaitForPosition("a", paused_ms + 200, 5s), paused_ms + 200);
 }
 
 // The player's buttons as command sequences: Play sends "play", Pause sends

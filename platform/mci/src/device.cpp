@@ -29,7 +29,8 @@ namespace {
 
 // Bounds on every wait for the engine, so that no command can hang.
 constexpr std::chrono::seconds kOpenTimeout{3};
-constexpr GstClockTime kStateTimeout = 3 * GST_SECOND;
+// How long a command waits for a state change or a seek; tests shorten it.
+GstClockTime state_wait_bound = 3 * GST_SECOND;
 // The sink refills a buffer of kBufferTime in segments of kLatencyTime. Every
 // buffer that reaches it is one write to the sound server, which the server
 // answers with a release and, once per segment, a request: so the decoder
@@ -464,7 +465,7 @@ class GstDevice final : public Device {
       if (end_ms > 0 && heard_ms >= end_ms - kEndSlackMs) heard_ms = end_ms;
     }
     gst_element_set_state(pipeline_, GST_STATE_PAUSED);
-    gst_element_get_state(pipeline_, nullptr, nullptr, kStateTimeout);
+    gst_element_get_state(pipeline_, nullptr, nullptr, state_wait_bound);
     MarkAtEnd(heard_ms);
   }
 
@@ -501,17 +502,20 @@ class GstDevice final : public Device {
     position_ms_ = end_ms;
   }
 
+  // A change still under way when the wait ends goes on by itself (a busy
+  // machine, a slow sound server): the device takes its target state, so what
+  // it reports matches what is about to be heard, and an error on the way
+  // arrives over the bus and fails the device.
   ErrorCode WaitFor(GstState state) {
     if (gst_element_set_state(pipeline_, state) == GST_STATE_CHANGE_FAILURE) {
       FailUnexplained();
       return kErrDeviceFailed;
     }
-    const GstStateChangeReturn ret = gst_element_get_state(pipeline_, nullptr, nullptr, kStateTimeout);
-    if (ret == GST_STATE_CHANGE_FAILURE) {
+    if (gst_element_get_state(pipeline_, nullptr, nullptr, state_wait_bound) == GST_STATE_CHANGE_FAILURE) {
       FailUnexplained();
       return kErrDeviceFailed;
     }
-    return ret == GST_STATE_CHANGE_ASYNC ? kErrTimeout : kSuccess;
+    return kSuccess;
   }
 
   // Takes the pipeline's position when it has one, held to a known length.
@@ -613,10 +617,12 @@ class GstDevice final : public Device {
                             GST_SEEK_TYPE_SET, stop_ns) == TRUE;
   }
 
-  // Waits for the pipeline to pre-roll at a seek sent, then stands there.
+  // Waits for the pipeline to pre-roll at a seek sent, then stands there; a
+  // pre-roll that outlasts the wait goes on there, as a state change does.
   ErrorCode SettleAt(int64_t start_ms, int64_t stop_ms) {
-    if (gst_element_get_state(pipeline_, nullptr, nullptr, kStateTimeout) == GST_STATE_CHANGE_ASYNC) {
-      return kErrTimeout;
+    if (gst_element_get_state(pipeline_, nullptr, nullptr, state_wait_bound) == GST_STATE_CHANGE_FAILURE) {
+      FailUnexplained();
+      return kErrDeviceFailed;
     }
     KeepTarget(start_ms, stop_ms);
     return kSuccess;
@@ -649,6 +655,10 @@ class GstDevice final : public Device {
 };
 
 }  // namespace
+
+void SetStateWaitBound(std::chrono::milliseconds bound) {
+  state_wait_bound = static_cast<GstClockTime>(bound.count()) * GST_MSECOND;
+}
 
 ErrorCode OpenDevice(const char* path, std::unique_ptr<Device>& out, DeviceError& why) {
   if (!EnsureEngine()) {

@@ -1,6 +1,7 @@
 // One open media device: a file in a playback pipeline, driven from one thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,6 +43,10 @@ class Device {
 // stopped at 0. Fails within a few seconds whatever the file holds, and then
 // says why in `why`.
 ErrorCode OpenDevice(const char* path, std::unique_ptr<Device>& out, DeviceError& why);
+
+// How long a command waits for a state change or a seek before it returns
+// (3 s); the change goes on after that. Tests shorten it to show a slow engine.
+void SetStateWaitBound(std::chrono::milliseconds bound);
 
 // Writes one line on standard error: `zorvak: <what> "<path>": <reason>`,
 // with control bytes, quotes and backslashes of the path escaped.

@@ -8,6 +8,11 @@
 //   storage or its content. An MPEG audio file's length is exact from a walk
 //   over its frames; a walk that cannot finish in that time (a file of many
 //   hours) gives an estimate from the file's size.
+// - Every wait for the engine is bounded. A play, pause, stop or seek whose
+//   state change is still under way when its wait ends is not undone: the
+//   device reports the state it is going to (playing, paused, at the seek's
+//   position), so the state shown matches what is heard once the engine has
+//   caught up; an error on the way fails the device as any playback error.
 // - A length of 0 means the length is not known (the file plays, but gives no
 //   duration). Positions are then not held to it: pause keeps the position,
 //   play from 0 plays, and no position is out of range.
