@@ -70,6 +70,24 @@ bool FileContains(const std::string& path, const std::string& text) {
   return all.str().find(text) != std::string::npos;
 }
 
+// Steps with their times since the test began, for reading a failure's log.
+void Note(const std::string& step) {
+  static const auto start = Clock::now();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  std::fprintf(stderr, "[%6lld ms] %s\n", static_cast<long long>(ms), step.c_str());
+}
+
+std::string Describe(const std::optional<Widget>& w) {
+  if (!w) return "nothing";
+  return w->role + " '" + w->name + "' at " + std::to_string(w->x) + "," + std::to_string(w->y);
+}
+
+struct Sample {
+  double seconds;  // since the click
+  std::string state;
+  double value;
+};
+
 class PlayerSession : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
@@ -105,6 +123,7 @@ class PlayerSession : public ::testing::TestWithParam<bool> {
 
   void TearDown() override {
     if (player_ > 0) test_support::StopProgram(player_, SIGKILL);
+    recorder_.reset();
     reader_.reset();
     pulse_.reset();
     desktop_.reset();
@@ -171,42 +190,101 @@ class PlayerSession : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(WaitFor([&] { return DialogCount() == 0; }, 10s)) << "the dialog stayed open";
   }
 
-  std::string variant_, artefacts_, dir_, window_;
+  // Makes the sweep every session plays and opens it through the dialog:
+  // the path box shows it and the player is stopped.
+  void OpenSweep() {
+    sweep_ = MakeMp3(dir_ + "/sweep.mp3", {"synth", "8", "sine", "300-1100"});
+    ASSERT_FALSE(sweep_.empty());
+    Note("open through the dialog");
+    ASSERT_NO_FATAL_FAILURE(OpenThroughDialog(sweep_));
+    EXPECT_TRUE(WaitFor([&] { return PathText() == sweep_; }, 5s)) << "path box: " << PathText();
+    EXPECT_TRUE(WaitState(kStopped)) << StateText();
+  }
+
+  // Records what the sink plays from now on.
+  void StartHearing() {
+    recorder_ = std::make_unique<MonitorRecorder>(*pulse_, dir_ + "/heard.wav");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          std::error_code ec;
+          return std::filesystem::file_size(recorder_->path(), ec) > 20000 && !ec;
+        },
+        10s))
+        << "the monitor records nothing";
+  }
+
+  // Clicks 播放 and waits until the player plays with the thumb at `seconds`.
+  void PlayUntil(double seconds) {
+    ClickOn(kPlay);
+    ASSERT_TRUE(WaitFor([&] { return StateText() == kPlaying && Slider().value >= seconds; }, 10s))
+        << StateText() << ", thumb at " << Slider().value;
+  }
+
+  // Clicks 停止 so the sound ends where a span of the recording can end.
+  void StopSound() {
+    ClickOn(kStop);
+    ASSERT_TRUE(WaitState(kStopped)) << StateText();
+  }
+
+  struct Heard {
+    int64_t from_ms, to_ms;  // file positions at the span's ends
+  };
+  struct Hearing {
+    test_support::Wav heard;
+    std::vector<LoudSpan> spans;
+    std::string listing;
+    double file_db = 0;          // the sweep's own level
+    std::vector<Heard> places;   // of the spans played from the sweep
+  };
+
+  // Ends the recording: `count` loud spans, the first `from_sweep` of them
+  // played from the sweep, each at the file's own pace and level.
+  void Hear(size_t count, size_t from_sweep, Hearing& h) {
+    std::this_thread::sleep_for(300ms);  // the sound's tail reaches the sink
+    recorder_->Stop();
+    h.heard = test_support::ReadWav(recorder_->path());
+    const test_support::Wav decoded = Decode(sweep_, dir_ + "/sweep.wav");
+    ASSERT_GT(decoded.DurationMs(), 7900);
+    const SweepMap sweep_at(decoded);
+    h.file_db = MedianDb(test_support::RmsPerWindowDb(decoded, 10));
+    h.spans = test_support::LoudSpans(h.heard);
+    std::ostringstream listing;
+    for (const LoudSpan& s : h.spans) listing << " [" << s.start_ms << " ms, " << s.length_ms << " ms]";
+    h.listing = listing.str();
+    ASSERT_EQ(h.spans.size(), count) << "heard" << h.listing << " in " << h.heard.DurationMs() << " ms";
+
+    for (size_t i = 0; i < from_sweep; ++i) {
+      const LoudSpan& s = h.spans[i];
+      SCOPED_TRACE(testing::Message() << "span " << i << h.listing);
+      const int64_t from = sweep_at.PositionMs(FrequencyHz(h.heard, s.start_ms + 20, 40)) - 40;
+      const int64_t to = sweep_at.PositionMs(FrequencyHz(h.heard, s.start_ms + s.length_ms - 60, 40)) + 40;
+      h.places.push_back({from, to});
+      Note("heard " + std::to_string(s.length_ms) + " ms at " + std::to_string(MedianDb(s.inner_db)) +
+           " dBFS (file " + std::to_string(h.file_db) + "): the file from " + std::to_string(from) + " to " +
+           std::to_string(to) + " ms");
+      // Played at the file's own pace: as long as the stretch of the file it covers.
+      EXPECT_NEAR(static_cast<double>(s.length_ms), static_cast<double>(to - from), 120.0)
+          << "file from " << from << " to " << to << " ms";
+      EXPECT_NEAR(MedianDb(s.inner_db), h.file_db, 1.5);
+    }
+  }
+
+  std::string variant_, artefacts_, dir_, window_, sweep_;
   std::pair<int, int> origin_;
   std::unique_ptr<Desktop> desktop_;
   std::unique_ptr<PulseServer> pulse_;
   std::unique_ptr<WidgetReader> reader_;
+  std::unique_ptr<MonitorRecorder> recorder_;
   pid_t player_ = -1;
 };
 
-// Steps with their times since the test began, for reading a failure's log.
-void Note(const std::string& step) {
-  static const auto start = Clock::now();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-  std::fprintf(stderr, "[%6lld ms] %s\n", static_cast<long long>(ms), step.c_str());
-}
+// Each step of a session starts from a fresh program, so a fault in one
+// hides none of the others: every check as the user sees it and as the sink
+// heard it.
 
-std::string Describe(const std::optional<Widget>& w) {
-  if (!w) return "nothing";
-  return w->role + " '" + w->name + "' at " + std::to_string(w->x) + "," + std::to_string(w->y);
-}
-
-struct Sample {
-  double seconds;  // since the click
-  std::string state;
-  double value;
-};
-
-// Open through the dialog, play, pause, resume, stop, play again, drop a
-// second file while it plays, play that, Esc: every step as the user sees it
-// and, at the end, as the sink heard it.
-TEST_P(PlayerSession, OpenPlayPauseResumeStopDropAndEsc) {
-  const std::string sweep = MakeMp3(dir_ + "/sweep.mp3", {"synth", "8", "sine", "300-1100"});
-  const std::string tone = MakeMp3(dir_ + "/tone.mp3", {"synth", "3", "sine", "1500"});
-  ASSERT_FALSE(sweep.empty());
-  ASSERT_FALSE(tone.empty());
-
-  // Idle: nothing open, the slider at the left end of its default range.
+// Idle: nothing open, the slider at the left end of its default range, every
+// control at its place.
+TEST_P(PlayerSession, IdleShowsEveryControlAtItsPlace) {
   EXPECT_EQ(PathText(), "");
   Widget slider = Slider();
   EXPECT_EQ(slider.value, 1);
@@ -218,22 +296,14 @@ TEST_P(PlayerSession, OpenPlayPauseResumeStopDropAndEsc) {
     EXPECT_EQ(w->name, kControls[c].caption);
   }
   EXPECT_TRUE(Screenshot(window_, Artefact("idle.png")));
+}
 
-  Note("open through the dialog");
-  ASSERT_NO_FATAL_FAILURE(OpenThroughDialog(sweep));
-  EXPECT_TRUE(WaitFor([&] { return PathText() == sweep; }, 5s)) << "path box: " << PathText();
-  EXPECT_TRUE(WaitState(kStopped)) << StateText();
+// Open through the dialog and play: 播放状态, the scale becomes 1 to 8, the
+// thumb follows the seconds and the sweep sounds from its start.
+TEST_P(PlayerSession, OpenThenPlayFollowsTheSecondsFromTheStart) {
+  ASSERT_NO_FATAL_FAILURE(OpenSweep());
+  ASSERT_NO_FATAL_FAILURE(StartHearing());
 
-  MonitorRecorder recorder(*pulse_, dir_ + "/heard.wav");
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        std::error_code ec;
-        return std::filesystem::file_size(recorder.path(), ec) > 20000 && !ec;
-      },
-      10s))
-      << "the monitor records nothing";
-
-  // Play: 播放状态, the scale becomes 1 to 8 and the thumb follows the seconds.
   Note("click 播放");
   ClickOn(kPlay);
   const auto played_at = Clock::now();
@@ -266,7 +336,19 @@ TEST_P(PlayerSession, OpenPlayPauseResumeStopDropAndEsc) {
   }
   EXPECT_EQ(samples.back().state, kPlaying);
 
-  // Pause: the stopped text, the thumb held where it was.
+  ASSERT_NO_FATAL_FAILURE(StopSound());
+  Hearing h;
+  ASSERT_NO_FATAL_FAILURE(Hear(1, 1, h));
+  EXPECT_LT(h.places[0].from_ms, 150) << "the first play did not start at the beginning";
+}
+
+// Pause: the stopped text, the thumb and the sound held where they were.
+// Pause again: playback goes on from the place it paused, not from the start.
+TEST_P(PlayerSession, PauseHoldsAndPauseAgainGoesOnFromThere) {
+  ASSERT_NO_FATAL_FAILURE(OpenSweep());
+  ASSERT_NO_FATAL_FAILURE(StartHearing());
+  ASSERT_NO_FATAL_FAILURE(PlayUntil(3));
+
   Note("click 暂停");
   ClickOn(kPause);
   ASSERT_TRUE(WaitState(kStopped)) << StateText();
@@ -279,7 +361,6 @@ TEST_P(PlayerSession, OpenPlayPauseResumeStopDropAndEsc) {
     std::this_thread::sleep_for(100ms);
   }
 
-  // Pause again: playback goes on from the place it paused, not from the start.
   Note("click 暂停 again");
   ClickOn(kPause);
   ASSERT_TRUE(WaitState(kPlaying)) << StateText();
@@ -294,17 +375,46 @@ TEST_P(PlayerSession, OpenPlayPauseResumeStopDropAndEsc) {
       << "the thumb did not move on after the resume";
   EXPECT_EQ(lowest, paused_value);
 
-  // Stop: the thumb at the start.
+  ASSERT_NO_FATAL_FAILURE(StopSound());
+  Hearing h;
+  ASSERT_NO_FATAL_FAILURE(Hear(2, 2, h));
+  EXPECT_NEAR(static_cast<double>(h.places[1].from_ms), static_cast<double>(h.places[0].to_ms), 200.0)
+      << "the resume did not go on from the pause";
+  EXPECT_GE(h.spans[1].start_ms - (h.spans[0].start_ms + h.spans[0].length_ms), 1100) << "sound while paused";
+  // The slider showed the place the sound had reached.
+  EXPECT_NEAR(paused_value, std::max(1.0, std::floor(static_cast<double>(h.places[0].to_ms) / 1000.0)), 1.0);
+}
+
+// Stop: the thumb at the start; play again starts the file over.
+TEST_P(PlayerSession, StopGoesToTheStartAndPlayStartsOver) {
+  ASSERT_NO_FATAL_FAILURE(OpenSweep());
+  ASSERT_NO_FATAL_FAILURE(StartHearing());
+  ASSERT_NO_FATAL_FAILURE(PlayUntil(3));
+
   Note("click 停止");
   ClickOn(kStop);
   EXPECT_TRUE(WaitFor([&] { return StateText() == kStopped && Slider().value == Slider().minimum; }, 10s))
       << StateText() << ", thumb at " << Slider().value;
 
-  // Play again from the start, and drop the tone on the window while it plays.
   Note("click 播放 after the stop");
-  ClickOn(kPlay);
-  ASSERT_TRUE(WaitFor([&] { return StateText() == kPlaying && Slider().value >= 2; }, 10s))
-      << StateText() << ", thumb at " << Slider().value;
+  ASSERT_NO_FATAL_FAILURE(PlayUntil(2));
+
+  ASSERT_NO_FATAL_FAILURE(StopSound());
+  Hearing h;
+  ASSERT_NO_FATAL_FAILURE(Hear(2, 2, h));
+  EXPECT_LT(h.places[1].from_ms, 150) << "play after stop did not start at the beginning";
+}
+
+// A second file dropped on the window while the first plays is opened
+// stopped at its start; play plays it; Esc while it plays ends the program
+// with status 0.
+TEST_P(PlayerSession, ADropWhilePlayingOpensThatFileAndEscEnds) {
+  const std::string tone = MakeMp3(dir_ + "/tone.mp3", {"synth", "3", "sine", "1500"});
+  ASSERT_FALSE(tone.empty());
+  ASSERT_NO_FATAL_FAILURE(OpenSweep());
+  ASSERT_NO_FATAL_FAILURE(StartHearing());
+  ASSERT_NO_FATAL_FAILURE(PlayUntil(2));
+
   const std::string drag_log = dir_ + "/drag.log";
   const pid_t source = test_support::StartProgram({"/usr/bin/python3", E2E_DRAG_SOURCE, tone}, {}, drag_log);
   ASSERT_GT(source, 0);
@@ -342,7 +452,7 @@ TEST_P(PlayerSession, OpenPlayPauseResumeStopDropAndEsc) {
   // The dropped file is open and stopped at its start; the path box still shows the chosen one.
   EXPECT_TRUE(WaitFor([&] { return StateText() == kStopped && Slider().value == Slider().minimum; }, 10s))
       << StateText() << ", thumb at " << Slider().value;
-  EXPECT_EQ(PathText(), sweep);
+  EXPECT_EQ(PathText(), sweep_);
 
   // Play plays the dropped file: its length becomes the scale.
   Note("click 播放 on the dropped file");
@@ -350,56 +460,19 @@ TEST_P(PlayerSession, OpenPlayPauseResumeStopDropAndEsc) {
   EXPECT_TRUE(WaitFor([&] { return StateText() == kPlaying && Slider().value >= 2; }, 10s));
   EXPECT_EQ(Slider().maximum, 3);
 
-  // Esc while it plays ends the program with status 0.
   Note("Esc");
   Key("Escape");
   const std::optional<int> status = WaitExit(player_, 15s);
   ASSERT_TRUE(status.has_value()) << "Esc did not end the program";
   player_ = -1;
   EXPECT_EQ(*status, 0);
-  recorder.Stop();
 
-  // What the sink heard: the sweep from 0 to the pause, from there to the
-  // stop, from 0 again to the drop, then the tone.
-  const test_support::Wav heard = test_support::ReadWav(recorder.path());
-  const test_support::Wav decoded = Decode(sweep, dir_ + "/sweep.wav");
-  ASSERT_GT(decoded.DurationMs(), 7900);
-  const SweepMap sweep_at(decoded);
-  const double file_db = MedianDb(test_support::RmsPerWindowDb(decoded, 10));
-  const std::vector<LoudSpan> spans = test_support::LoudSpans(heard);
-  std::ostringstream listing;
-  for (const LoudSpan& s : spans) listing << " [" << s.start_ms << " ms, " << s.length_ms << " ms]";
-  ASSERT_EQ(spans.size(), 4u) << "heard" << listing.str() << " in " << heard.DurationMs() << " ms";
-
-  struct Heard {
-    int64_t from_ms, to_ms;  // file positions at the span's ends
-  };
-  std::vector<Heard> places;
-  for (int i = 0; i < 3; ++i) {
-    const LoudSpan& s = spans[static_cast<size_t>(i)];
-    SCOPED_TRACE(testing::Message() << "span " << i << listing.str());
-    const int64_t from = sweep_at.PositionMs(FrequencyHz(heard, s.start_ms + 20, 40)) - 40;
-    const int64_t to = sweep_at.PositionMs(FrequencyHz(heard, s.start_ms + s.length_ms - 60, 40)) + 40;
-    places.push_back({from, to});
-    Note("heard " + std::to_string(s.length_ms) + " ms at " + std::to_string(MedianDb(s.inner_db)) +
-         " dBFS (file " + std::to_string(file_db) + "): the file from " + std::to_string(from) + " to " +
-         std::to_string(to) + " ms");
-    // Played at the file's own pace: as long as the stretch of the file it covers.
-    EXPECT_NEAR(static_cast<double>(s.length_ms), static_cast<double>(to - from), 120.0)
-        << "file from " << from << " to " << to << " ms";
-    EXPECT_NEAR(MedianDb(s.inner_db), file_db, 1.5);
-  }
-  EXPECT_LT(places[0].from_ms, 150) << "the first play did not start at the beginning";
-  EXPECT_NEAR(static_cast<double>(places[1].from_ms), static_cast<double>(places[0].to_ms), 200.0)
-      << "the resume did not go on from the pause";
-  EXPECT_GE(spans[1].start_ms - (spans[0].start_ms + spans[0].length_ms), 1100) << "sound while paused";
-  EXPECT_LT(places[2].from_ms, 150) << "play after stop did not start at the beginning";
-  // The slider showed the place the sound had reached.
-  EXPECT_NEAR(paused_value, std::max(1.0, std::floor(static_cast<double>(places[0].to_ms) / 1000.0)), 1.0);
-
-  const LoudSpan& dropped = spans[3];
-  EXPECT_NEAR(FrequencyHz(heard, dropped.start_ms + 50, 500), 1500.0, 10.0) << "not the dropped file";
-  EXPECT_NEAR(MedianDb(dropped.inner_db), file_db, 1.5);
+  // The sweep up to the drop, then the tone.
+  Hearing h;
+  ASSERT_NO_FATAL_FAILURE(Hear(2, 1, h));
+  const LoudSpan& dropped = h.spans[1];
+  EXPECT_NEAR(FrequencyHz(h.heard, dropped.start_ms + 50, 500), 1500.0, 10.0) << "not the dropped file";
+  EXPECT_NEAR(MedianDb(dropped.inner_db), h.file_db, 1.5);
 }
 
 // TAB walks the seven controls in the window's order from the path box, Shift+TAB
