@@ -165,6 +165,41 @@ def peak_kb(pid, key="VmHWM:"):
     return 0
 
 
+def smaps_summary(pid):
+    """Resident kB by mapping name: (rss, private, shared, anonymous), largest first."""
+    by = {}
+    name = None
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            head = line.split()
+            if not head:
+                continue
+            if not head[0].endswith(":") or "-" in head[0]:
+                name = head[5] if len(head) > 5 else "[anon]"
+                by.setdefault(name, [0, 0, 0, 0])
+                continue
+            key = head[0]
+            if key == "Rss:":
+                by[name][0] += int(head[1])
+            elif key in ("Private_Clean:", "Private_Dirty:"):
+                by[name][1] += int(head[1])
+            elif key in ("Shared_Clean:", "Shared_Dirty:"):
+                by[name][2] += int(head[1])
+            elif key == "Anonymous:":
+                by[name][3] += int(head[1])
+    return sorted(by.items(), key=lambda kv: -kv[1][0])
+
+
+def write_smaps(path, label, pid):
+    rows = smaps_summary(pid)
+    total = [sum(v[i] for _, v in rows) for i in range(4)]
+    with open(path, "a") as f:
+        f.write(f"== {label}: rss {total[0]} kB, private {total[1]}, shared {total[2]}, anonymous {total[3]}\n")
+        for name, v in rows:
+            if v[0] >= 64:
+                f.write(f"{v[0]:8d} {v[1]:8d} {v[2]:8d} {v[3]:8d}  {name}\n")
+
+
 def reset_peak(pid):
     """From now on VmHWM is the peak from here (needs root or the same user)."""
     try:
@@ -276,11 +311,15 @@ def measure(name, args, env, mon, x, others):
         binary = args.before if name == "program-before" else args.program
         proc, window, row["window_ms"] = start_program(args, env, binary)
         time.sleep(1.0)
+        if args.smaps:
+            write_smaps(args.smaps, name + ", window up", proc.pid)
         click(window, OPEN)
         time.sleep(1.0)
         xdotool("type", "--delay", "2", args.mp3)
         xdotool("key", "Return")
         time.sleep(args.open_to_play)
+        if args.smaps:
+            write_smaps(args.smaps, name + ", file open, dialog closed", proc.pid)
         t0 = release_on(x, window, PLAY)  # Qt clicks on the release
     else:
         t0 = now_ns()
@@ -296,6 +335,8 @@ def measure(name, args, env, mon, x, others):
     time.sleep(args.play)
     row.update(w.close())
     row["playing_peak_mb"] = peak_kb(proc.pid) / 1024
+    if args.smaps and name.startswith("program"):
+        write_smaps(args.smaps, name + ", playing", proc.pid)
     row["peak_mb"] = max(row["peak_mb"], row["playing_peak_mb"])
     if name.startswith("program"):
         click(window, PAUSE)
@@ -403,6 +444,7 @@ def main():
                    "pulsesink buffer-time=400000 latency-time=100000",
                    help="the program's pipeline for gst-launch; FILE is the MP3")
     p.add_argument("--json", default="", help="also write every run here")
+    p.add_argument("--smaps", default="", help="append the program's resident kB by mapping, while playing, here")
     args = p.parse_args()
     env = dict(os.environ, PULSE_SERVER=args.server)
     env.pop("ZORVAK_AUDIO_SINK", None)

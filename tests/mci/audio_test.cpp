@@ -158,6 +158,7 @@ TEST_F(AudioTest, TaggedMp3SoundsWholeAndOnlyItsAudio) {
   const std::string wav_path = test_support::FixtureDir() + "/tagged.wav";
   const double file_ms = static_cast<double>(test_support::FixtureSourceMs(Fixture::kToneCbr));
   ASSERT_EQ(Open("MPEGvideo", path.c_str(), "t"), kSuccess);
+  EXPECT_EQ(Ask("status t length"), std::to_string(test_support::FixtureSourceMs(Fixture::kToneCbr)));
   test_support::MonitorRecorder recorder(server_, wav_path);
   std::this_thread::sleep_for(300ms);
   ASSERT_EQ(Send("play t"), kSuccess);
