@@ -193,10 +193,17 @@ def smaps_summary(pid):
 def write_smaps(path, label, pid):
     rows = smaps_summary(pid)
     total = [sum(v[i] for _, v in rows) for i in range(4)]
+    pss = 0
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            if line.startswith("Pss:"):
+                pss = int(line.split()[1])
     with open(path, "a") as f:
-        f.write(f"== {label}: rss {total[0]} kB, private {total[1]}, shared {total[2]}, anonymous {total[3]}\n")
+        f.write(f"== {label}: rss {total[0]} kB, pss {pss}, private {total[1]}, shared {total[2]}, "
+                f"anonymous {total[3]}\n")
+        f.write("     rss  private   shared     anon  mapping\n")
         for name, v in rows:
-            if v[0] >= 64:
+            if v[0] >= 16:
                 f.write(f"{v[0]:8d} {v[1]:8d} {v[2]:8d} {v[3]:8d}  {name}\n")
 
 
