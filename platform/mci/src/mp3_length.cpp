@@ -17,7 +17,10 @@ namespace {
 
 class WindowReader {
  public:
-  WindowReader(int fd, std::chrono::steady_clock::time_point deadline) : fd_(fd), deadline_(deadline) {}
+  WindowReader(int fd, std::chrono::steady_clock::time_point deadline) : fd_(fd), deadline_(deadline) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0) size_ = st.st_size;
+  }
 
   // Set once a read stopped at the deadline: what was walked is only a part.
   bool timed_out() const { return timed_out_; }
@@ -53,7 +56,10 @@ class WindowReader {
 
  private:
   // The deadline is checked once a window, so a large or slow file stops within one read of it.
+  // A read at the end of the file has nothing left to walk: a walk that got there is whole,
+  // however late the library asks once more.
   bool Fill() {
+    if (size_ >= 0 && pos_ >= size_) return false;
     if (std::chrono::steady_clock::now() >= deadline_) {
       timed_out_ = true;
       return false;
@@ -69,6 +75,7 @@ class WindowReader {
   int fd_ = -1;
   std::chrono::steady_clock::time_point deadline_;
   bool timed_out_ = false;
+  off_t size_ = -1;  // when the file's size is known
   std::vector<unsigned char> window_ = std::vector<unsigned char>(kWindowBytes);
   off_t window_start_ = 0;
   size_t window_len_ = 0;
