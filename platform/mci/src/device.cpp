@@ -1,8 +1,8 @@
-// A device on a lean GStreamer pipeline: filesrc ! decoding ! audioconvert !
-// audioresample ! sink, where the decoding is a fixed MPEG audio chain for a
-// file that starts like one and decodebin for anything else. Bus messages are
-// read only when the caller asks something, so no engine thread ever calls
-// back into the caller.
+// A device on a lean GStreamer pipeline: source ! audioconvert ! audioresample
+// ! sink, where the source is our own MPEG audio source and decoder for a file
+// that starts like MPEG audio, and filesrc ! decodebin for anything else. Bus
+// messages are read only when the caller asks something, so no engine thread
+// ever calls back into the caller.
 //
 // The sink is autoaudiosink unless the environment variable
 // ZORVAK_AUDIO_SINK holds another sink description, e.g.
@@ -23,6 +23,7 @@
 
 #include "device.h"
 #include "mp3_length.h"
+#include "mp3_source.h"
 
 namespace mci {
 namespace {
@@ -48,7 +49,7 @@ constexpr const char* kSinkVariable = "ZORVAK_AUDIO_SINK";
 constexpr const char* kNoAudio = "zorvak-no-audio";
 
 bool EnsureEngine() {
-  static const bool ok = gst_init_check(nullptr, nullptr, nullptr) == TRUE;
+  static const bool ok = gst_init_check(nullptr, nullptr, nullptr) == TRUE && RegisterMp3Source();
   return ok;
 }
 
@@ -128,6 +129,11 @@ bool HasElementOf(GstBin* bin, const char* factory_name) {
   g_value_unset(&item);
   gst_iterator_free(it);
   return found;
+}
+
+bool IsMp3Source(GstElement* element) {
+  GstElementFactory* factory = gst_element_get_factory(element);
+  return factory != nullptr && std::strcmp(GST_OBJECT_NAME(factory), kMp3SourceFactory) == 0;
 }
 
 GstElement* MakeSink(bool& automatic) {
@@ -223,7 +229,7 @@ class GstDevice final : public Device {
 
   ErrorCode Build(const char* path) {
     pipeline_ = gst_pipeline_new(nullptr);
-    GstElement* source = gst_element_factory_make("filesrc", nullptr);
+    GstElement* source = MakeSource(path);
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement* resample = gst_element_factory_make("audioresample", nullptr);
     GstElement* sink = MakeSink(automatic_sink_);
@@ -238,7 +244,7 @@ class GstDevice final : public Device {
     TuneElement(sink);
     g_object_set(source, "location", path, nullptr);
     gst_bin_add_many(GST_BIN(pipeline_), source, convert, resample, sink, nullptr);
-    if (!gst_element_link_many(convert, resample, sink, nullptr) || !LinkDecoding(path, source, convert)) {
+    if (!gst_element_link_many(convert, resample, sink, nullptr) || !LinkDecoding(source, convert)) {
       return kErrEngine;
     }
     bus_ = gst_element_get_bus(pipeline_);
@@ -247,27 +253,26 @@ class GstDevice final : public Device {
     return kSuccess;
   }
 
-  // A file that starts like MPEG audio gets its tag reader, parser and decoder
-  // directly: decodebin would find the same after a type search, with more
-  // code loaded and kept while playing. Anything else, or a file whose frames
-  // only begin after some junk, is left to decodebin.
-  bool LinkDecoding(const char* path, GstElement* source, GstElement* convert) {
-    const MpegAudioLayout layout = SniffMpegAudio(path);
-    if (layout.frames) {
-      GstElement* tags = layout.id3_tags ? gst_element_factory_make("id3demux", nullptr) : nullptr;
-      GstElement* parse = gst_element_factory_make("mpegaudioparse", nullptr);
-      GstElement* decode = gst_element_factory_make("mpg123audiodec", nullptr);
-      if (parse != nullptr && decode != nullptr && (tags != nullptr || !layout.id3_tags)) {
-        gst_bin_add_many(GST_BIN(pipeline_), parse, decode, nullptr);
-        if (!gst_element_link_many(parse, decode, convert, nullptr)) return false;
-        if (tags == nullptr) return gst_element_link(source, parse);
-        gst_bin_add(GST_BIN(pipeline_), tags);
-        return gst_element_link_many(source, tags, parse, nullptr);
-      }
-      for (GstElement* e : {tags, parse, decode}) {
-        if (e != nullptr) gst_object_unref(gst_object_ref_sink(e));
+  // A file that starts like MPEG audio is read and decoded by our own source,
+  // in buffers of one sink segment: the stock parser and decoder would carry
+  // each 26 ms frame through the pipeline on its own, and decodebin would find
+  // them after a type search, with more code loaded and kept while playing.
+  // Anything else, or a file whose frames only begin after some junk, is left
+  // to decodebin.
+  static GstElement* MakeSource(const char* path) {
+    if (SniffMpegAudio(path).frames) {
+      // The streaming thread takes the element's name; the benchmarks read it.
+      GstElement* source = gst_element_factory_make(kMp3SourceFactory, "mp3source");
+      if (source != nullptr) {
+        g_object_set(source, "buffer-time", kLatencyTimeUs, nullptr);
+        return source;
       }
     }
+    return gst_element_factory_make("filesrc", nullptr);
+  }
+
+  bool LinkDecoding(GstElement* source, GstElement* convert) {
+    if (IsMp3Source(source)) return gst_element_link(source, convert);
     GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
     if (decoder == nullptr) return false;
     gst_bin_add(GST_BIN(pipeline_), decoder);
@@ -324,7 +329,8 @@ class GstDevice final : public Device {
     // The pipeline only estimates an MPEG audio stream without a frame-count
     // header; a frame walk is exact and takes milliseconds for a song. A walk
     // that cannot finish in the time left keeps the estimate.
-    if (HasElementOf(GST_BIN(pipeline_), "mpegaudioparse")) {
+    if (HasElementOf(GST_BIN(pipeline_), kMp3SourceFactory) ||
+        HasElementOf(GST_BIN(pipeline_), "mpegaudioparse")) {
       if (auto scanned = ScanMp3LengthMs(path, deadline)) length_ms_ = *scanned;
     }
     ReleaseSink();

@@ -10,84 +10,13 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <vector>
+
+#include "mpg123_reader.h"
 
 namespace mci {
 namespace {
 
-class WindowReader {
- public:
-  WindowReader(int fd, std::chrono::steady_clock::time_point deadline) : fd_(fd), deadline_(deadline) {
-    struct stat st {};
-    if (fstat(fd, &st) == 0) size_ = st.st_size;
-  }
-
-  // Set once a read stopped at the deadline: what was walked is only a part.
-  bool timed_out() const { return timed_out_; }
-
-  mpg123_ssize_t Read(void* out, size_t n) {
-    auto* dst = static_cast<unsigned char*>(out);
-    size_t done = 0;
-    while (done < n) {
-      if (pos_ < window_start_ || pos_ >= window_start_ + static_cast<off_t>(window_len_)) {
-        if (!Fill()) break;
-      }
-      const auto offset = static_cast<size_t>(pos_ - window_start_);
-      const size_t take = std::min(n - done, window_len_ - offset);
-      std::memcpy(dst + done, window_.data() + offset, take);
-      done += take;
-      pos_ += static_cast<off_t>(take);
-    }
-    return static_cast<mpg123_ssize_t>(done);
-  }
-
-  off_t Seek(off_t offset, int whence) {
-    off_t target = offset;
-    if (whence == SEEK_CUR) target = pos_ + offset;
-    if (whence == SEEK_END) {
-      const off_t end = lseek(fd_, 0, SEEK_END);
-      if (end < 0) return -1;
-      target = end + offset;
-    }
-    if (target < 0) return -1;
-    pos_ = target;
-    return pos_;
-  }
-
- private:
-  // The deadline is checked once a window, so a large or slow file stops within one read of it.
-  // A read at the end of the file has nothing left to walk: a walk that got there is whole,
-  // however late the library asks once more.
-  bool Fill() {
-    if (size_ >= 0 && pos_ >= size_) return false;
-    if (std::chrono::steady_clock::now() >= deadline_) {
-      timed_out_ = true;
-      return false;
-    }
-    const ssize_t got = pread(fd_, window_.data(), window_.size(), pos_);
-    if (got <= 0) return false;
-    window_start_ = pos_;
-    window_len_ = static_cast<size_t>(got);
-    return true;
-  }
-
-  static constexpr size_t kWindowBytes = 256 * 1024;
-  int fd_ = -1;
-  std::chrono::steady_clock::time_point deadline_;
-  bool timed_out_ = false;
-  off_t size_ = -1;  // when the file's size is known
-  std::vector<unsigned char> window_ = std::vector<unsigned char>(kWindowBytes);
-  off_t window_start_ = 0;
-  size_t window_len_ = 0;
-  off_t pos_ = 0;
-};
-
-mpg123_ssize_t ReadThunk(void* handle, void* out, size_t n) {
-  return static_cast<WindowReader*>(handle)->Read(out, n);
-}
-off_t SeekThunk(void* handle, off_t offset, int whence) {
-  return static_cast<WindowReader*>(handle)->Seek(offset, whence);
-}
+constexpr size_t kWalkWindowBytes = 256 * 1024;
 
 // Length in bytes of the MPEG audio frame whose header starts at h, or 0 when
 // the four bytes are no usable header (free-format bit rates count as unusable).
@@ -154,7 +83,7 @@ MpegAudioLayout SniffMpegAudio(const char* path) {
 std::optional<int64_t> ScanMp3LengthMs(const char* path, std::chrono::steady_clock::time_point deadline) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  WindowReader reader(fd, deadline);
+  WindowReader reader(fd, kWalkWindowBytes, deadline);
   std::optional<int64_t> length_ms;
   mpg123_handle* handle = mpg123_new(nullptr, nullptr);
   if (handle != nullptr) {
@@ -162,7 +91,7 @@ std::optional<int64_t> ScanMp3LengthMs(const char* path, std::chrono::steady_clo
     long rate = 0;
     int channels = 0;
     int encoding = 0;
-    if (mpg123_replace_reader_handle(handle, ReadThunk, SeekThunk, nullptr) == MPG123_OK &&
+    if (WindowReader::Attach(handle) &&
         mpg123_open_handle(handle, &reader) == MPG123_OK &&
         mpg123_getformat(handle, &rate, &channels, &encoding) == MPG123_OK && rate > 0) {
       // Before the walk the library knows the length from a frame-count
