@@ -55,6 +55,7 @@ struct Decoding {
   bool ended = false;
   // No buffer since the last seek: the base class sends the segment only with one.
   bool segment_due = true;
+  bool decoded_any = false;  // since the file was opened
   // Buffers are timed from the last seek or change of format.
   int64_t base_sample = 0;
   GstClockTime base_time = 0;
@@ -114,7 +115,9 @@ bool FindFormat(ZvMp3Src* self) {
     if (d.reader->read_error() != 0) {
       PostReadError(self, d.reader->read_error());
     } else {
-      GST_ELEMENT_ERROR(self, STREAM, DECODE, (nullptr), ("no MPEG audio frame: %s", mpg123_strerror(d.handle)));
+      // As the stock parser says it.
+      GST_ELEMENT_ERROR(self, STREAM, WRONG_TYPE, ("No valid frames found before end of stream"),
+                        ("%s", mpg123_strerror(d.handle)));
     }
     return false;
   }
@@ -255,6 +258,12 @@ gboolean Query(GstBaseSrc* src, GstQuery* query) {
 // stands at the seek's target and answers for its position.
 GstFlowReturn EndOfStream(GstBaseSrc* src) {
   Decoding& d = *Self(src)->decoding;
+  // Frame headers with nothing to hear behind them: a damaged file, not a silent success.
+  if (!d.decoded_any) {
+    GST_ELEMENT_ERROR(src, STREAM, DECODE, ("No valid frames decoded before end of stream"),
+                      ("no audio before the end of the file"));
+    return GST_FLOW_ERROR;
+  }
   if (d.segment_due) {
     d.segment_due = false;
     GST_OBJECT_LOCK(src);
@@ -325,10 +334,12 @@ GstFlowReturn Create(GstBaseSrc* src, guint64, guint, GstBuffer** out) {
   const guint64 stop = src->segment.stop;
   GST_OBJECT_UNLOCK(src);
   if (GST_CLOCK_TIME_IS_VALID(stop)) {
+    // Counted on the same grid as the base: its time is rounded down from its sample.
+    auto samples_at = [&d](guint64 t) {
+      return static_cast<int64_t>(gst_util_uint64_scale_int_ceil(t, static_cast<gint>(d.rate), GST_SECOND));
+    };
     const int64_t stop_sample =
-        d.base_sample + (stop > d.base_time ? static_cast<int64_t>(gst_util_uint64_scale_int_ceil(
-                                                  stop - d.base_time, static_cast<gint>(d.rate), GST_SECOND))
-                                            : 0);
+        d.base_sample + (stop > d.base_time ? samples_at(stop) - samples_at(d.base_time) : 0);
     if (d.next_sample >= stop_sample) {
       d.next_sample = std::max(first, stop_sample);
       filled = static_cast<size_t>(d.next_sample - first) * frame_bytes;
@@ -364,6 +375,7 @@ GstFlowReturn Create(GstBaseSrc* src, guint64, guint, GstBuffer** out) {
   GST_BUFFER_OFFSET(buffer) = static_cast<guint64>(first);
   GST_BUFFER_OFFSET_END(buffer) = static_cast<guint64>(d.next_sample);
   d.segment_due = false;
+  d.decoded_any = true;
   GST_LOG_OBJECT(self, "samples %" G_GINT64_FORMAT " to %" G_GINT64_FORMAT, first, d.next_sample);
   *out = buffer;
   return GST_FLOW_OK;
