@@ -234,23 +234,6 @@ gboolean Query(GstBaseSrc* src, GstQuery* query) {
       return TRUE;
     }
   }
-  if (GST_QUERY_TYPE(query) == GST_QUERY_POSITION) {
-    // Where the stream stands: at its end after the last buffer, at the
-    // target after a seek, also when nothing followed it.
-    GstFormat format = GST_FORMAT_UNDEFINED;
-    gst_query_parse_position(query, &format, nullptr);
-    if (format == GST_FORMAT_TIME) {
-      GST_OBJECT_LOCK(src);
-      const gint64 position = static_cast<gint64>(
-          gst_segment_to_stream_time(&src->segment, GST_FORMAT_TIME, src->segment.position));
-      GST_OBJECT_UNLOCK(src);
-      GST_DEBUG_OBJECT(self, "position %" G_GINT64_FORMAT, position);
-      if (position >= 0) {
-        gst_query_set_position(query, GST_FORMAT_TIME, position);
-        return TRUE;
-      }
-    }
-  }
   return GST_BASE_SRC_CLASS(zv_mp3_src_parent_class)->query(src, query);
 }
 
