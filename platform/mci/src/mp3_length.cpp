@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <mpg123.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -55,7 +54,6 @@ MpegAudioLayout SniffMpegAudio(const char* path) {
   off_t audio_at = 0;
   if (pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) && std::memcmp(head, "ID3", 3) == 0 &&
       head[3] != 0xff && head[4] != 0xff && ((head[6] | head[7] | head[8] | head[9]) & 0x80) == 0) {
-    layout.id3_tags = true;
     const off_t body = (off_t{head[6]} << 21) | (off_t{head[7]} << 14) | (off_t{head[8]} << 7) | head[9];
     audio_at = 10 + body + ((head[5] & 0x10) != 0 ? 10 : 0);  // a footer repeats the header
   }
@@ -68,13 +66,6 @@ MpegAudioLayout SniffMpegAudio(const char* path) {
         frames[first + 1] == frames[1] && (frames[first + 2] & 0x0c) == (frames[2] & 0x0c)) {
       layout.frames = true;
     }
-  }
-  struct stat st {};
-  unsigned char tail[3] = {};
-  if (fstat(fd, &st) == 0 && st.st_size >= 128 + audio_at &&
-      pread(fd, tail, sizeof tail, st.st_size - 128) == static_cast<ssize_t>(sizeof tail) &&
-      std::memcmp(tail, "TAG", 3) == 0) {
-    layout.id3_tags = true;
   }
   close(fd);
   return layout;

@@ -12,10 +12,9 @@ namespace mci {
 // A walk not done by `deadline` gives the library's estimate instead.
 std::optional<int64_t> ScanMp3LengthMs(const char* path, std::chrono::steady_clock::time_point deadline);
 
-// What the start and end of a file say about it, read in two small reads.
+// What the start of a file says about it, read in two small reads.
 struct MpegAudioLayout {
-  bool frames = false;      // two agreeing MPEG audio frame headers right after any ID3v2 tag
-  bool id3_tags = false;    // an ID3v2 tag at the start or an ID3v1 tag at the end
+  bool frames = false;  // two agreeing MPEG audio frame headers right after any ID3v2 tag
 };
 MpegAudioLayout SniffMpegAudio(const char* path);
 
