@@ -141,8 +141,9 @@ gboolean Start(GstBaseSrc* src) {
     GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND, (nullptr), ("no file given"));
     return FALSE;
   }
-  // The path's bytes as they are: names need not be UTF-8.
-  d.fd = open(self->location, O_RDONLY | O_CLOEXEC);
+  // The path's bytes as they are: names need not be UTF-8. A file swapped for
+  // a pipe since it was checked must not block the state change.
+  d.fd = open(self->location, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (d.fd < 0) {
     const int error = errno;
     if (error == ENOENT) {
