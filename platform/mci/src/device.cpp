@@ -225,6 +225,7 @@ class GstDevice final : public Device {
     }
     if (bus_ != nullptr) gst_object_unref(bus_);
     if (playing_sink_ != nullptr) gst_object_unref(playing_sink_);
+    if (position_query_ != nullptr) gst_query_unref(position_query_);
   }
 
   ErrorCode Build(const char* path) {
@@ -421,11 +422,21 @@ class GstDevice final : public Device {
 
  private:
   // Asked of the sink that plays: the pipeline would walk its sinks and fold
-  // their answers on every tick, for the same figure.
+  // their answers on every tick, for the same figure. One query serves every
+  // tick: making and freeing one costs a fifth of the sink's answer. It is read
+  // only when answered, so an old answer in it needs no clearing.
   bool QueryPosition(gint64& position_ns) {
     if (playing_sink_ == nullptr && sink_ != nullptr) playing_sink_ = LeafSink(sink_);
-    if (playing_sink_ != nullptr && gst_element_query_position(playing_sink_, GST_FORMAT_TIME, &position_ns)) {
-      return true;
+    if (playing_sink_ != nullptr) {
+      if (position_query_ != nullptr && GST_MINI_OBJECT_REFCOUNT_VALUE(position_query_) != 1) {
+        gst_query_unref(position_query_);  // an element kept it, so it cannot take an answer
+        position_query_ = nullptr;
+      }
+      if (position_query_ == nullptr) position_query_ = gst_query_new_position(GST_FORMAT_TIME);
+      if (gst_element_query(playing_sink_, position_query_)) {
+        gst_query_parse_position(position_query_, nullptr, &position_ns);
+        return true;
+      }
     }
     return gst_element_query_position(pipeline_, GST_FORMAT_TIME, &position_ns);
   }
@@ -648,6 +659,7 @@ class GstDevice final : public Device {
   DeviceError last_error_;
   GstElement* sink_ = nullptr;  // owned by the pipeline
   GstElement* playing_sink_ = nullptr;  // sink_ or the sink inside it; a reference of ours
+  GstQuery* position_query_ = nullptr;  // kept between ticks
   bool sink_released_ = false;
   GstPad* feed_pad_ = nullptr;  // the pad held while the sink is away
   gulong hold_probe_ = 0;
