@@ -315,7 +315,7 @@ def measure(name, args, env, mon, x, others):
     row = {}
     mon.start()
     if name.startswith("program"):
-        binary = args.before if name == "program-before" else args.program
+        binary = args.builds.get(name, args.program)
         proc, window, row["window_ms"] = start_program(args, env, binary)
         time.sleep(1.0)
         if args.smaps:
@@ -431,7 +431,9 @@ def report(rows, names, sinks, args):
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--program", required=True)
-    p.add_argument("--before", default="", help="another build of the program, measured as program-before")
+    p.add_argument("--before", action="append", default=[],
+                   help="another build of the program, measured as program-before; given again, "
+                   "as program-before2, program-before3 ...")
     p.add_argument("--window-mapped", required=True)
     p.add_argument("--mp3", required=True)
     p.add_argument("--server", required=True)
@@ -462,9 +464,12 @@ def main():
     sink = Sink(args.server)
     x = X()
     names = args.players.split(",")
-    if args.before:
-        names.insert(1, "program-before")
-        args.thread_players += ",program-before"
+    args.builds = {}
+    for i, binary in enumerate(args.before):
+        name = "program-before" + (str(i + 1) if i else "")
+        args.builds[name] = binary
+        names.insert(1 + i, name)
+        args.thread_players += "," + name
     sinks = args.sinks.split(",")
     cold = start_program(args, env)[0]  # a cold start first, so every measured one is warm
     cold.send_signal(signal.SIGTERM)
