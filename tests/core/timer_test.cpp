@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -81,12 +82,17 @@ TEST_F(TimerTest, TicksMissedWhileBusyComeAsOneAndTheCadenceHolds) {
   auto timer = Create(kTimer, Block(kIntervalMs).bytes, 0x1601001a);
   ASSERT_TRUE(timer);
   std::this_thread::sleep_for(std::chrono::milliseconds(350));  // busy through three due times
-  RunUntil(3);
-  ASSERT_GE(stamps_ms.size(), 3u);
+  RunUntil(6);
+  ASSERT_GE(stamps_ms.size(), 6u);
   // One tick for the busy stretch; the next is due at 400 ms, on the original cadence.
   EXPECT_GE(stamps_ms[0], 350.0);
   EXPECT_GE(stamps_ms[1], 400.0) << "a missed tick was delivered again";
   EXPECT_GE(stamps_ms[2], 500.0);
+  // Back on the due times, not an interval after the busy stretch (450, 550, ...):
+  // a busy machine may make any one tick late, but hardly all five.
+  double least_late = 1e9;
+  for (size_t k = 1; k < 6; ++k) least_late = std::min(least_late, stamps_ms[k] - (300.0 + 100.0 * static_cast<double>(k)));
+  EXPECT_LT(least_late, 25.0) << "the ticks after the busy stretch lost the cadence";
 }
 
 TEST_F(TimerTest, IntervalZeroDoesNotRunAndAWriteRestartsIt) {
