@@ -35,15 +35,17 @@ int32_t Limit(int32_t v) { return std::clamp(v, 0, kLimit); }
 // A new value that leaves the thumb on the pixels it was painted on is not
 // repainted: the timer moves the position every second, and on a long file the
 // thumb moves a pixel only every few seconds. What the slider paints follows
-// from the thumb's place alone (the groove's fill ends at the thumb).
+// from the thumb's place alone (the groove's fill ends at the thumb), so a move
+// repaints only the span from the old thumb to the new one, not the ticks.
 class Bar final : public QSlider {
  public:
   using QSlider::QSlider;
 
  protected:
   void sliderChange(SliderChange change) override {
-    if (change == SliderValueChange && Thumb() == painted_thumb_) return;  // the base only repaints
-    QSlider::sliderChange(change);
+    if (change != SliderValueChange || painted_thumb_.isNull()) return QSlider::sliderChange(change);
+    const QRect thumb = Thumb();
+    if (thumb != painted_thumb_) update(thumb | painted_thumb_);  // the base would repaint it all
   }
 
   void paintEvent(QPaintEvent* event) override {

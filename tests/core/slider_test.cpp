@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <optional>
+#include <vector>
 
 #include "fixture.h"
 
@@ -152,7 +153,11 @@ TEST_F(SliderTest, PositionWritesRepaintOnlyWhenTheThumbMoves) {
   auto shown = [&] { return window.screen()->grabWindow(window.winId(), 0, 96, 296, 20).toImage(); };
   bar->installEventFilter(&counter);
   constexpr int kWrites = 40;
-  for (int second = 1; second <= kWrites; ++second) {
+  std::vector<int> positions;
+  for (int second = 1; second <= kWrites; ++second) positions.push_back(second);
+  // Jumps, as a seek or a new file makes them: the span between the two thumbs is repainted.
+  for (int jump : {600, 0, 300, 299, 1, 600}) positions.push_back(jump);
+  for (int second : positions) {
     WriteInt(*slider, 19, second);
     QTest::qWait(20);  // a window's repaint comes a few milliseconds after the request
     SCOPED_TRACE(second);
@@ -165,9 +170,9 @@ TEST_F(SliderTest, PositionWritesRepaintOnlyWhenTheThumbMoves) {
       for (int x = 0; x < after.width(); ++x) differ += after.pixel(x, y) != before.pixel(x, y);
     ASSERT_EQ(differ, 0) << "pixels differ from a full repaint";
   }
-  const int forced = kWrites;
+  const int forced = static_cast<int>(positions.size());
   EXPECT_GT(counter.paints - forced, 0);
-  EXPECT_LT(counter.paints - forced, kWrites * 3 / 4) << "about one pixel per two seconds";
+  EXPECT_LT(counter.paints - forced, kWrites * 3 / 4 + 6) << "about one pixel per two seconds";
 }
 
 }  // namespace
