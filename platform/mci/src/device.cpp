@@ -117,23 +117,22 @@ void OnNoMorePads(GstElement* decoder, gpointer convert) {
   }
 }
 
+bool MadeBy(GstElement* element, const char* factory_name) {
+  GstElementFactory* factory = gst_element_get_factory(element);
+  return factory != nullptr && std::strcmp(GST_OBJECT_NAME(factory), factory_name) == 0;
+}
+
 bool HasElementOf(GstBin* bin, const char* factory_name) {
   bool found = false;
   GstIterator* it = gst_bin_iterate_recurse(bin);
   GValue item = G_VALUE_INIT;
   while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-    GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
-    found = factory != nullptr && std::strcmp(GST_OBJECT_NAME(factory), factory_name) == 0;
+    found = MadeBy(GST_ELEMENT(g_value_get_object(&item)), factory_name);
     g_value_reset(&item);
   }
   g_value_unset(&item);
   gst_iterator_free(it);
   return found;
-}
-
-bool IsMp3Source(GstElement* element) {
-  GstElementFactory* factory = gst_element_get_factory(element);
-  return factory != nullptr && std::strcmp(GST_OBJECT_NAME(factory), kMp3SourceFactory) == 0;
 }
 
 GstElement* MakeSink(bool& automatic) {
@@ -273,7 +272,7 @@ class GstDevice final : public Device {
   }
 
   bool LinkDecoding(GstElement* source, GstElement* convert) {
-    if (IsMp3Source(source)) return gst_element_link(source, convert);
+    if (MadeBy(source, kMp3SourceFactory)) return gst_element_link(source, convert);
     GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
     if (decoder == nullptr) return false;
     gst_bin_add(GST_BIN(pipeline_), decoder);

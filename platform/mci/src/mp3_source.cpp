@@ -275,6 +275,8 @@ GstFlowReturn Create(GstBaseSrc* src, guint64, guint, GstBuffer** out) {
   gst_buffer_map(buffer, &map, GST_MAP_WRITE);
   size_t filled = 0;
   int result = MPG123_OK;
+  long new_rate = 0;
+  int new_channels = 0;
   while (filled < map.size) {
     size_t done = 0;
     result = mpg123_read(d.handle, map.data + filled, map.size - filled, &done);
@@ -282,11 +284,9 @@ GstFlowReturn Create(GstBaseSrc* src, guint64, guint, GstBuffer** out) {
     if (result == MPG123_OK) continue;
     if (result == MPG123_NEW_FORMAT) {
       // What was gathered is of the old format; the new one starts the next buffer.
-      long rate = 0;
-      int channels = 0;
       int encoding = 0;
-      mpg123_getformat(d.handle, &rate, &channels, &encoding);
-      if (rate == d.rate && channels == d.channels) continue;
+      mpg123_getformat(d.handle, &new_rate, &new_channels, &encoding);
+      if (new_rate == d.rate && new_channels == d.channels) continue;
       break;
     }
     // A read that finds the file shorter than when it was opened (cut while
@@ -337,12 +337,8 @@ GstFlowReturn Create(GstBaseSrc* src, guint64, guint, GstBuffer** out) {
   const GstClockTime pts = time_of(first);
   const GstClockTime end = time_of(d.next_sample);
   if (result == MPG123_NEW_FORMAT) {
-    long rate = 0;
-    int channels = 0;
-    int encoding = 0;
-    mpg123_getformat(d.handle, &rate, &channels, &encoding);
-    d.rate = rate;
-    d.channels = channels;
+    d.rate = new_rate;
+    d.channels = new_channels;
     d.caps_due = true;
     d.base_sample = d.next_sample;
     d.base_time = end;
