@@ -21,6 +21,8 @@ const char kNoDisplayMessage[] =
 
 namespace {
 
+constexpr char kNoShmVariable[] = "QT_XCB_NO_MITSHM";
+
 bool DisplayNamed() {
   for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
@@ -99,9 +101,16 @@ std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv) {
     SayNoDisplay();
     return nullptr;
   }
+  // On X, a repaint through a shared-memory image waits for the server to be
+  // done with it: a round trip and two wake-ups for every caret blink. This
+  // window's repaints are a few kilobytes, cheaper sent over the connection.
+  // The toolkit reads the switch once, while the application object opens.
+  const bool shm_switch_ours = !qEnvironmentVariableIsSet(kNoShmVariable);
+  if (shm_switch_ours) qputenv(kNoShmVariable, "1");
   passed_on = qInstallMessageHandler(HoldWhileOpening);
   auto application = std::make_unique<QApplication>(argc, argv);
   qInstallMessageHandler(passed_on);
+  if (shm_switch_ours) qunsetenv(kNoShmVariable);
   PassOnHeld();
   LoadToolkitTranslations(*application);
   return application;

@@ -29,6 +29,20 @@ using test_support::LoudSpan;
 using test_support::MonitorRecorder;
 using test_support::PulseServer;
 
+// The lines of /proc/PID/maps for writable memory the program shares with
+// another process (nothing is open, so no sound server is among them).
+std::string SharedMappings(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line, shared;
+  while (std::getline(maps, line)) {
+    std::istringstream fields(line);
+    std::string range, perms;
+    fields >> range >> perms;
+    if (perms.size() == 4 && perms[1] == 'w' && perms[3] == 's') shared += line + "\n";
+  }
+  return shared;
+}
+
 constexpr char kPlaying[] = "播放状态";
 constexpr char kStopped[] = "停止状态";
 constexpr char kUnknown[] = "未知状态";
@@ -296,6 +310,9 @@ TEST_P(PlayerSession, IdleShowsEveryControlAtItsPlace) {
     EXPECT_EQ(w->name, kControls[c].caption);
   }
   EXPECT_TRUE(Screenshot(window_, Artefact("idle.png")));
+  // Its repaints (the caret blinks twice a second) go over the X connection:
+  // an image shared with the server would make each one wait for the server.
+  EXPECT_EQ(SharedMappings(player_), "");
 }
 
 // Open through the dialog and play: 播放状态, the scale becomes 1 to 8, the
