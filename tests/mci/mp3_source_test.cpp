@@ -221,6 +221,28 @@ TEST_F(Mp3SourceTest, PlayFromToLandsAndStopsOnTheSample) {
   }
 }
 
+// Played again from the start after some of it was played, the file gives
+// the samples of a first play, whatever was decoded before: at 22.05 kHz each
+// frame leaves the synthesis filter in another state, which a seek back to
+// the start would carry into the last bit of the samples after it.
+TEST_F(Mp3SourceTest, PlayedAgainFromTheStartItGivesTheSamplesOfAFirstPlay) {
+  const std::string path = Mono22k();
+  const std::string expected = StockDecode(path, false);
+  for (const int stretch_ms : {100, 350, 600, 850}) {
+    SCOPED_TRACE("after playing to " + std::to_string(stretch_ms) + " ms");
+    const std::string played = PlayToFile(path, "play s from 0 to " + std::to_string(stretch_ms), false, [] {
+      const auto deadline = std::chrono::steady_clock::now() + 15s;
+      while (Ask("status s mode") != "stopped" && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+      }
+      EXPECT_EQ(Send("play s from 0"), kSuccess);
+    });
+    // The output starts anew with the second play.
+    EXPECT_EQ(played.size(), expected.size());
+    EXPECT_TRUE(played == expected);
+  }
+}
+
 // Played in real time with a pause and a resume between: not a sample lost
 // or doubled, and a stop and replay from the start plays it all again.
 TEST_F(Mp3SourceTest, PauseAndResumeLoseNoSample) {

@@ -197,6 +197,13 @@ gboolean Negotiate(GstBaseSrc* src) {
 
 gboolean IsSeekable(GstBaseSrc*) { return TRUE; }
 
+// Opens the file again on the same decoder settings: 0, or -1 if it fails.
+off_t Restart(Decoding& d) {
+  mpg123_close(d.handle);
+  if (d.reader->Seek(0, SEEK_SET) != 0 || mpg123_open_handle(d.handle, d.reader.get()) != MPG123_OK) return -1;
+  return 0;
+}
+
 // libmpg123 seeks to the sample: from an index of the frames it has seen,
 // decoding a few frames ahead of the target so the first sample is as a
 // straight decode gives it.
@@ -214,7 +221,11 @@ gboolean DoSeek(GstBaseSrc* src, GstSegment* segment) {
   // A seek reads the file anew: one cut short since shows only what is left.
   d.reader->Forget();
   d.segment_due = true;
-  const off_t at = mpg123_seek(d.handle, target, SEEK_SET);
+  // The synthesis filter keeps its state through a seek, and at 24 kHz and
+  // below (one granule a frame) what it held shows in the last bit of every
+  // sample after it. Back at the start, the decoder starts afresh, so a play
+  // from the start gives the samples a first play gives.
+  const off_t at = target == 0 ? Restart(d) : mpg123_seek(d.handle, target, SEEK_SET);
   d.ended = at < 0;  // beyond the end, or where nothing more decodes
   d.base_sample = at >= 0 ? at : target;
   d.next_sample = d.base_sample;
