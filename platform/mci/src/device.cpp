@@ -38,11 +38,14 @@ GstClockTime state_wait_bound = 3 * GST_SECOND;
 // gathers its output into segments too (one MP3 frame alone is 26 ms), and the
 // sink, its sound-server thread and the server each wake a few times a second.
 // Of the buffer, the server lets the output device run ahead by (buffer - two
-// segments) / 2: 100 ms, which bounds how late a pause is heard where the
-// device cannot take back what it holds. Pause, stop and position stay exact
-// because the server corks or flushes what it holds.
-constexpr gint64 kBufferTimeUs = 600 * 1000;
-constexpr gint64 kLatencyTimeUs = 200 * 1000;
+// segments) / 2: 125 ms, which bounds how late a pause is heard where the
+// device cannot take back what it holds (a sound server takes it back from a
+// device that can rewind, as sound cards and its null sink do). Pause, stop and
+// position stay exact because the server corks or flushes what it holds. Each
+// segment costs about three wake-ups in this process: a quarter of a second
+// keeps them few and that bound small.
+constexpr gint64 kBufferTimeUs = 750 * 1000;
+constexpr gint64 kLatencyTimeUs = 250 * 1000;
 // An end of stream this close to the expected end is the end itself.
 constexpr int64_t kEndSlackMs = 250;
 constexpr const char* kSinkVariable = "ZORVAK_AUDIO_SINK";
