@@ -206,7 +206,7 @@ off_t Restart(Decoding& d) {
 
 // libmpg123 seeks to the sample: from an index of the frames it has seen,
 // decoding a few frames ahead of the target so the first sample is as a
-// straight decode gives it.
+// straight decode gives it, but for the last bit (below).
 gboolean DoSeek(GstBaseSrc* src, GstSegment* segment) {
   ZvMp3Src* self = Self(src);
   Decoding& d = *self->decoding;
