@@ -63,6 +63,15 @@ std::string StockDecode(const std::string& path, bool tags) {
   return Slurp(out);
 }
 
+// Waits, at most 15 s, for device "s" to stop; true once it has.
+bool WaitUntilStopped() {
+  const auto deadline = std::chrono::steady_clock::now() + 15s;
+  while (Ask("status s mode") != "stopped" && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  return Ask("status s mode") == "stopped";
+}
+
 // Opens `path` on a sink that writes what it is given, sends `play`, and
 // gives the samples written once the device stopped at the end.
 std::string PlayToFile(const std::string& path, const std::string& play, bool in_real_time = false,
@@ -74,11 +83,7 @@ std::string PlayToFile(const std::string& path, const std::string& play, bool in
   EXPECT_EQ(Open("MPEGvideo", path.c_str(), "s"), kSuccess) << path;
   EXPECT_EQ(Send(play), kSuccess) << play;
   if (meanwhile) meanwhile();
-  const auto deadline = std::chrono::steady_clock::now() + 15s;
-  while (Ask("status s mode") != "stopped" && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(20ms);
-  }
-  EXPECT_EQ(Ask("status s mode"), "stopped") << path;
+  EXPECT_TRUE(WaitUntilStopped()) << path;
   Send("close s");
   mci_test::UseFakeSink();
   return Slurp(out);
@@ -231,10 +236,7 @@ TEST_F(Mp3SourceTest, PlayedAgainFromTheStartItGivesTheSamplesOfAFirstPlay) {
   for (const int stretch_ms : {100, 350, 600, 850}) {
     SCOPED_TRACE("after playing to " + std::to_string(stretch_ms) + " ms");
     const std::string played = PlayToFile(path, "play s from 0 to " + std::to_string(stretch_ms), false, [] {
-      const auto deadline = std::chrono::steady_clock::now() + 15s;
-      while (Ask("status s mode") != "stopped" && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-      }
+      WaitUntilStopped();  // the stretch has played
       EXPECT_EQ(Send("play s from 0"), kSuccess);
     });
     // The output starts anew with the second play.
