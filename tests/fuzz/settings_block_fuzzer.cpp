@@ -15,6 +15,7 @@
 #include "core/library.h"
 #include "dragdrop/library.h"
 #include "runtime/library.h"
+#include "test_support/runtime_dir.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static char name[] = "settings_block_fuzzer";
   static char* argv[] = {name, nullptr};
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  test_support::UsePrivateRuntimeDir();
   new QApplication(argc, argv);
   g_owner = new QWidget(nullptr, Qt::Window);
   g_parent = new QWidget(nullptr, Qt::Window);

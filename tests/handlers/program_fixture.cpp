@@ -15,6 +15,7 @@
 #include "dragdrop/deliver.h"
 #include "mci/mci.h"
 #include "runtime/host.h"
+#include "test_support/runtime_dir.h"
 #include "text/gbk.h"
 
 namespace handlers_test {
@@ -182,6 +183,7 @@ int main(int argc, char** argv) {
   // The media layer plays into a clocked fake sink unless a test names a
   // server's; the automatic output refuses a machine with no sound.
   setenv("ZORVAK_AUDIO_SINK", "fakesink sync=true", 0);
+  test_support::UsePrivateRuntimeDir();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

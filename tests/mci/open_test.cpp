@@ -124,22 +124,38 @@ std::string AacWithoutDecoder() {
   return path;
 }
 
-// A file nobody but its owner may read, in a folder anyone may enter. As root,
-// the read is tried as "nobody", for root reads anything.
-std::string Unreadable() {
-  char pattern[] = "/tmp/zv-unreadable-XXXXXX";
-  EXPECT_NE(mkdtemp(pattern), nullptr);
-  chmod(pattern, 0755);
-  const std::string path = std::string(pattern) + "/locked.mp3";
-  std::filesystem::copy_file(FixturePath(Fixture::kToneCbr), path);
-  chmod(path.c_str(), 0);
-  return path;
-}
+// A file nobody but its owner may read, in a folder anyone may enter, gone
+// with this object. As root, the read is tried as "nobody", for root reads
+// anything.
+class UnreadableFile {
+ public:
+  UnreadableFile() {
+    char pattern[] = "/tmp/zv-unreadable-XXXXXX";
+    EXPECT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    chmod(pattern, 0755);
+    path_ = dir_ + "/locked.mp3";
+    std::filesystem::copy_file(FixturePath(Fixture::kToneCbr), path_);
+    chmod(path_.c_str(), 0);
+  }
+  ~UnreadableFile() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  UnreadableFile(const UnreadableFile&) = delete;
+  UnreadableFile& operator=(const UnreadableFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string dir_;
+  std::string path_;
+};
 
 // Every failed open says on standard error, in one line, which file and why;
 // the missing decoder, the locked file and the damaged file each by name.
 TEST_F(OpenTest, AFailedOpenSaysWhyInOneLine) {
   const std::string dir = FixtureDir();
+  const UnreadableFile locked;
   const struct {
     const char* what;
     std::string path;
@@ -148,7 +164,7 @@ TEST_F(OpenTest, AFailedOpenSaysWhyInOneLine) {
     bool as_nobody;
   } cases[] = {
       {"missing decoder", AacWithoutDecoder(), kErrCannotPlay, "missing plug-in: MPEG-4 AAC decoder", false},
-      {"permission denied", Unreadable(), kErrAccessDenied, "Permission denied", true},
+      {"permission denied", locked.path(), kErrAccessDenied, "Permission denied", true},
       {"damaged", FixturePath(Fixture::kGarbage), kErrCannotPlay,
        "not a sound file, or damaged: Could not determine type of stream.", false},
       {"missing", dir + "/missing.mp3", kErrFileNotFound, "No such file or directory", false},

@@ -24,6 +24,7 @@
 #include "mci/mci.h"
 #include "player/program.h"
 #include "runtime/host.h"
+#include "test_support/runtime_dir.h"
 #include "text/gbk.h"
 
 namespace robustness {
@@ -52,8 +53,14 @@ std::string ReadStateGbk() {
 
 }  // namespace
 
+// Kept to the process end, past every pipeline that may still talk to it; the
+// server dies with the process and its folder goes at exit.
 const test_support::PulseServer& Sound() {
-  static test_support::PulseServer* server = new test_support::PulseServer;  // lives to the process end
+  static test_support::PulseServer* server = nullptr;
+  if (server == nullptr) {
+    server = new test_support::PulseServer;
+    std::atexit([] { server->RemoveFolder(); });
+  }
   return *server;
 }
 
@@ -156,6 +163,7 @@ int64_t Warnings() { return warnings; }
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   g_log_set_default_handler(robustness::CountingLogHandler, nullptr);
+  test_support::UsePrivateRuntimeDir();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -82,16 +82,20 @@ PulseServer::PulseServer() {
 
 PulseServer::~PulseServer() {
   if (pid_ > 0) StopProgram(pid_, SIGTERM);
-  if (!dir_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  RemoveFolder();
 }
 
 void PulseServer::Kill() {
   if (pid_ > 0) StopProgram(pid_, SIGKILL);
   pid_ = -1;
   running_ = false;
+}
+
+void PulseServer::RemoveFolder() {
+  if (dir_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+  dir_.clear();
 }
 
 std::string PulseServer::GstSinkDescription() const {

@@ -21,6 +21,9 @@ class PulseServer {
   std::string monitor_name() const { return sink_name_ + ".monitor"; }
   // Kills the server at once, as a crash would; for tests of a lost server.
   void Kill();
+  // Removes the server's folder while the server runs on: for a server kept to
+  // the end of the process, which takes the server with it.
+  void RemoveFolder();
   // A GStreamer sink description that plays into this server's null sink.
   std::string GstSinkDescription() const;
 
