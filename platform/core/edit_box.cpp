@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "caret_rest.h"
 #include "components.h"
 #include "services.h"
 #include "runtime/settings_block.h"
@@ -87,6 +88,7 @@ class EditBox final : public rt::Unit {
         unit_(args.unit),
         limit_(s.max_length > 0 ? s.max_length : kNoLimit),
         edit_(new Line(args.parent)) {
+    RestCaretWhenIdle();
     edit_->setGeometry(args.left, args.top, args.width, args.height);
     edit_->setEnabled(!args.disabled);
     edit_->setFrame(true);

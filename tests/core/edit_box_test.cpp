@@ -1,9 +1,12 @@
 // Edit box: content writes and reads, its content-changed event, and its settings block.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
+#include <QStyleHints>
 #include <QTest>
 
+#include "caret_rest.h"
 #include "fixture.h"
 
 namespace testing_rt {
@@ -140,6 +143,61 @@ TEST_F(EditBoxTest, SelectionIsHiddenWithoutTheFocus) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
   edit->deselect();
   EXPECT_EQ(edit->grab().toImage(), hidden) << "painted as if nothing were selected";
+}
+
+// Counts the repaints of one widget.
+class Paints final : public QObject {
+ public:
+  explicit Paints(QWidget* w) { w->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    count += e->type() == QEvent::Paint ? 1 : 0;
+    return false;
+  }
+};
+
+// The caret blinks while the user works; left alone it rests, shown, and the
+// box is no longer repainted; a key brings the blink back.
+TEST_F(EditBoxTest, ACaretLeftAloneRestsShownUntilTheNextKey) {
+  using std::chrono::milliseconds;
+  const int flash_time = QGuiApplication::styleHints()->cursorFlashTime();
+  ASSERT_GT(flash_time, 0);
+  core::SetCaretRestDelay(milliseconds(2 * flash_time));
+  auto box = Create(kEditBox);
+  QLineEdit* edit = Edit(*box);
+  WriteText(*box, 8, "/music/a.mp3");
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  edit->setFocus();
+  const QImage shown = edit->grab().toImage();  // the focus comes with the caret on
+  Paints paints(edit);
+
+  // Blinking: some moment shows the box without its caret.
+  bool blinked = false;
+  QElapsedTimer since_focus;
+  since_focus.start();
+  while (since_focus.elapsed() < flash_time) {
+    QTest::qWait(flash_time / 10);
+    blinked = blinked || edit->grab().toImage() != shown;
+  }
+  EXPECT_TRUE(blinked);
+
+  QTest::qWait(2 * flash_time);  // past the rest
+  EXPECT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), 0);
+  paints.count = 0;
+  QTest::qWait(2 * flash_time);
+  EXPECT_EQ(paints.count, 0) << "nothing to repaint while the caret rests";
+  EXPECT_EQ(edit->grab().toImage(), shown) << "the caret rests shown";
+
+  QTest::keyClick(edit, Qt::Key_End);
+  EXPECT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), flash_time);
+  paints.count = 0;
+  QTest::qWait(flash_time + flash_time / 2);
+  EXPECT_GE(paints.count, 2) << "blinking again";
+  core::SetCaretRestDelay(milliseconds(10000));
 }
 
 TEST_F(EditBoxTest, SettingsBlockVersions) {
