@@ -15,6 +15,16 @@ namespace {
 class EditBoxTest : public CoreTest {
  protected:
   QLineEdit* Edit(rt::Unit& unit) { return qobject_cast<QLineEdit*>(unit.widget()); }
+  // The box with a text, the keyboard focus and its window active.
+  QLineEdit* Focused(rt::Unit& box, const char* text) {
+    QLineEdit* edit = Edit(box);
+    WriteText(box, 8, text);
+    window.show();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    return edit;
+  }
   size_t ContentEvents() const {
     size_t n = 0;
     for (const RaisedEvent& e : runtime.events) n += e.event == 0 && e.unit == 0x16010002 ? 1 : 0;
@@ -112,12 +122,7 @@ TEST_F(EditBoxTest, LongTextsComeBackWhole) {
 
 TEST_F(EditBoxTest, SelectionIsHiddenWithoutTheFocus) {
   auto box = Create(kEditBox);
-  QLineEdit* edit = Edit(*box);
-  WriteText(*box, 8, "/music/a.mp3");
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  edit->setFocus();
+  QLineEdit* edit = Focused(*box, "/music/a.mp3");
   QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
   ASSERT_EQ(edit->selectedText(), "/music/a.mp3");
   const QImage focused = edit->grab().toImage();
@@ -166,12 +171,7 @@ TEST_F(EditBoxTest, ACaretLeftAloneRestsShownUntilTheNextKey) {
   ASSERT_GT(flash_time, 0);
   core::SetCaretRestDelay(milliseconds(2 * flash_time));
   auto box = Create(kEditBox);
-  QLineEdit* edit = Edit(*box);
-  WriteText(*box, 8, "/music/a.mp3");
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  edit->setFocus();
+  QLineEdit* edit = Focused(*box, "/music/a.mp3");
   const QImage shown = edit->grab().toImage();  // the focus comes with the caret on
   Paints paints(edit);
 
