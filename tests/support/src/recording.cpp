@@ -3,20 +3,40 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "test_support/process.h"
 #include "test_support/pulse_server.h"
 
 namespace test_support {
+namespace {
+
+// A WAV header and some 20 ms of sound.
+constexpr uintmax_t kRecordingBytes = 4096;
+
+}  // namespace
 
 MonitorRecorder::MonitorRecorder(const PulseServer& server, std::string wav_path) : path_(std::move(wav_path)) {
+  std::error_code error;
+  std::filesystem::remove(path_, error);  // a file from before would look like a recording under way
   pid_ = StartProgram({"parecord", "--server=" + server.address(), "--device=" + server.monitor_name(),
                        "--file-format=wav", "--format=s16le", "--rate=44100", "--channels=2",
                        "--latency-msec=20", path_});
+  // The recorder takes a while to connect, longer on a loaded machine: sound
+  // played before then would be missing from the file. Its first samples on
+  // disk say it records.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+    const uintmax_t size = std::filesystem::file_size(path_, error);
+    if (!error && size >= kRecordingBytes) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 MonitorRecorder::~MonitorRecorder() { Stop(); }
