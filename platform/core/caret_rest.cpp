@@ -54,7 +54,7 @@ class CaretRest final : public QObject {
       resting_ = false;
       QGuiApplication::styleHints()->setCursorFlashTime(flash_time_);
     }
-    rest_.start(rest_delay);
+    Restart();
   }
 
   QTimer rest_;

@@ -150,19 +150,6 @@ TEST_F(EditBoxTest, SelectionIsHiddenWithoutTheFocus) {
   EXPECT_EQ(edit->grab().toImage(), hidden) << "painted as if nothing were selected";
 }
 
-// Counts the repaints of one widget.
-class Paints final : public QObject {
- public:
-  explicit Paints(QWidget* w) { w->installEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    count += e->type() == QEvent::Paint ? 1 : 0;
-    return false;
-  }
-};
-
 // The caret blinks while the user works; left alone it rests, shown, and the
 // box is no longer repainted; a key brings the blink back.
 TEST_F(EditBoxTest, ACaretLeftAloneRestsShownUntilTheNextKey) {
@@ -173,7 +160,8 @@ TEST_F(EditBoxTest, ACaretLeftAloneRestsShownUntilTheNextKey) {
   auto box = Create(kEditBox);
   QLineEdit* edit = Focused(*box, "/music/a.mp3");
   const QImage shown = edit->grab().toImage();  // the focus comes with the caret on
-  Paints paints(edit);
+  PaintCounter counter;
+  edit->installEventFilter(&counter);
 
   // Blinking: some moment shows the box without its caret.
   bool blinked = false;
@@ -187,16 +175,16 @@ TEST_F(EditBoxTest, ACaretLeftAloneRestsShownUntilTheNextKey) {
 
   QTest::qWait(2 * flash_time);  // past the rest
   EXPECT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), 0);
-  paints.count = 0;
+  counter.paints = 0;
   QTest::qWait(2 * flash_time);
-  EXPECT_EQ(paints.count, 0) << "nothing to repaint while the caret rests";
+  EXPECT_EQ(counter.paints, 0) << "nothing to repaint while the caret rests";
   EXPECT_EQ(edit->grab().toImage(), shown) << "the caret rests shown";
 
   QTest::keyClick(edit, Qt::Key_End);
   EXPECT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), flash_time);
-  paints.count = 0;
+  counter.paints = 0;
   QTest::qWait(flash_time + flash_time / 2);
-  EXPECT_GE(paints.count, 2) << "blinking again";
+  EXPECT_GE(counter.paints, 2) << "blinking again";
   core::SetCaretRestDelay(milliseconds(10000));
 }
 

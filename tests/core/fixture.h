@@ -1,6 +1,8 @@
 // Fixture: the core library started on the tests' runtime, with a real window for the controls.
 #pragma once
 
+#include <QEvent>
+#include <QObject>
 #include <QString>
 #include <QWidget>
 
@@ -21,6 +23,18 @@ inline constexpr rt::ComponentTypeCode kButton = 0x0001000B;
 inline constexpr rt::ComponentTypeCode kSlider = 0x00010014;
 inline constexpr rt::ComponentTypeCode kFileDialog = 0x0001001F;
 inline constexpr rt::ComponentTypeCode kTimer = 0x00010020;
+
+// Counts the repaints of the widgets it watches.
+class PaintCounter final : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
 
 class CoreTest : public ::testing::Test {
  protected:

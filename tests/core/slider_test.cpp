@@ -135,13 +135,7 @@ TEST_F(SliderTest, ARangeAsWideAsInt32IsTakenWithoutOverflow) {
 // was painted is not repainted, and what is on the screen is always the thumb
 // at the last position written.
 TEST_F(SliderTest, PositionWritesRepaintOnlyWhenTheThumbMoves) {
-  struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Paint) ++paints;
-      return false;
-    }
-  } counter;
+  PaintCounter counter;
   auto slider = Create(kSlider);
   QSlider* bar = Bar(*slider);
   bar->setGeometry(0, 96, 296, 32);
